@@ -1,0 +1,23 @@
+// Reads the picture of an ICO file, for the window and dialog icons.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace win32 {
+
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    // Four bytes a pixel (red, green, blue, alpha), top-down, no padding.
+    std::vector<std::uint8_t> rgba;
+};
+
+// Picks the largest uncompressed 32-bit bitmap of the file; images of other depths and PNG
+// images are passed over. Anything malformed or truncated, or a file without such an image,
+// gives nullopt; nothing outside [data, data + size) is ever read.
+std::optional<IconImage> readIcon(const std::uint8_t* data, std::size_t size);
+
+}  // namespace win32
