@@ -1,0 +1,336 @@
+#include "platform/host/drives.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/dos_path.h"
+#include "platform/host/entry.h"
+
+namespace host {
+
+namespace {
+
+struct Drive {
+    bool mapped = false;
+    std::string folder;
+    bool mountpoint = false;
+    bool removable = false;
+    bool ejected = false;
+};
+
+std::array<Drive, 26> driveTable;
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+Drive* driveFor(char letter)
+{
+    if (!isLetter(letter))
+        return nullptr;
+    return &driveTable[static_cast<std::size_t>(upperAscii(letter) - 'A')];
+}
+
+bool isFloppy(char letter) { return letter == 'A' || letter == 'B'; }
+bool isReadOnlyDrive(char letter) { return letter == 'Z'; }
+
+std::string workingFolder()
+{
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
+}
+
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
+        return user->pw_dir;
+    return "/";
+}
+
+std::string userFolder(const char* variable, const char* fallbackBelowHome)
+{
+    if (const char* value = std::getenv(variable); value && *value == '/')
+        return value;
+    return homeFolder() + "/" + fallbackBelowHome;
+}
+
+// Collapses "//", "." and ".." in an absolute host path, lexically.
+std::string normalizeHostPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts)
+        result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+std::string absoluteHostPath(const std::string& path, const std::string& base)
+{
+    return normalizeHostPath(!path.empty() && path[0] == '/' ? path : base + "/" + path);
+}
+
+std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& base, std::string& error)
+{
+    auto fail = [&](const std::string& why) -> std::optional<DriveSpec> {
+        error = "bad drive '" + std::string(text) + "': " + why + " (expected X=PATH or X=PATH,mountpoint)";
+        return std::nullopt;
+    };
+    if (text.size() < 2 || !isLetter(text[0]) || text[1] != '=')
+        return fail("it must begin with one drive letter A-Z and '='");
+    std::string_view rest = text.substr(2);
+    DriveSpec spec;
+    spec.letter = upperAscii(text[0]);
+    if (std::size_t comma = rest.find(','); comma != std::string_view::npos) {
+        std::string_view option = rest.substr(comma + 1);
+        if (option != "mountpoint")
+            return fail("unknown option '" + std::string(option) + "'");
+        spec.mountpoint = true;
+        rest = rest.substr(0, comma);
+    }
+    if (rest.empty())
+        return fail("the folder is missing");
+    spec.folder = absoluteHostPath(std::string(rest), base);
+    return spec;
+}
+
+void mapDrive(const DriveSpec& spec)
+{
+    Drive& drive = *driveFor(spec.letter);
+    drive = Drive{};
+    drive.mapped = true;
+    drive.folder = spec.folder;
+    drive.mountpoint = spec.mountpoint;
+    drive.removable = isFloppy(spec.letter) || spec.mountpoint;
+}
+
+bool readConfigFile(std::vector<DriveSpec>& specs, std::string& error)
+{
+    std::string path = configFilePath();
+    std::ifstream file(path);
+    if (!file)
+        return true;  // no config file: nothing to add
+    std::string base = path.substr(0, path.rfind('/'));
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        std::size_t first = line.find_first_not_of(" \t\r");
+        std::size_t last = line.find_last_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        std::string lineError;
+        std::optional<DriveSpec> spec = parseSpec(line.substr(first, last - first + 1), base, lineError);
+        if (!spec) {
+            error = path + ":" + std::to_string(number) + ": " + lineError;
+            return false;
+        }
+        specs.push_back(*spec);
+    }
+    return true;
+}
+
+void makeFolders(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+        ::mkdir(folder.substr(0, slash).c_str(), 0777);
+        if (slash == std::string::npos)
+            break;
+    }
+}
+
+// The profile lands in C:\WINDOWS, so that folder is made at start when C: has none.
+void ensureWindowsFolder()
+{
+    DWORD error = 0;
+    std::optional<DriveRoot> root = openDriveRoot('C', error);
+    if (root && !findName(root->folder->get(), "WINDOWS"))
+        ::mkdirat(root->folder->get(), "WINDOWS", 0777);
+}
+
+bool isMountRoot(int fd)
+{
+    struct statx extended {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) == 0 &&
+        (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat self {}, parent {};
+    if (fstat(fd, &self) != 0 || fstatat(fd, "..", &parent, 0) != 0)
+        return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+std::string configFilePath() { return userFolder("XDG_CONFIG_HOME", ".config") + "/tandrel/drives.conf"; }
+
+std::string dataFolder() { return userFolder("XDG_DATA_HOME", ".local/share") + "/tandrel"; }
+
+std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error)
+{
+    return parseSpec(text, workingFolder(), error);
+}
+
+bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error)
+{
+    std::vector<DriveSpec> specs;
+    if (!readConfigFile(specs, error))
+        return false;
+    specs.insert(specs.end(), flags.begin(), flags.end());
+
+    driveTable = {};
+    const std::string data = dataFolder();
+    std::vector<DriveSpec> defaults = {
+        {'A', data + "/drive_a", false}, {'B', data + "/drive_b", false},
+        {'C', data + "/drive_c", false}, {'Z', "/", false}};
+    for (const DriveSpec& spec : defaults)
+        mapDrive(spec);
+    for (const DriveSpec& spec : specs)
+        mapDrive(spec);
+    for (const DriveSpec& spec : defaults)
+        if (spec.letter != 'Z' && driveFor(spec.letter)->folder == spec.folder)
+            makeFolders(spec.folder);
+    ensureWindowsFolder();
+
+    CurrentFolders& current = currentFolders();
+    current = CurrentFolders{};
+    std::optional<std::string> here = dosPathFor(workingFolder());
+    if (here) {
+        current.setDrive((*here)[0]);
+        current.setFolder((*here)[0], *here);
+    }
+    return true;
+}
+
+void insertMedium(char letter, const std::string& hostFolder)
+{
+    Drive* drive = driveFor(letter);
+    if (!drive)
+        return;
+    bool wasRemovable = !drive->mapped || drive->removable;
+    mapDrive({upperAscii(letter), absoluteHostPath(hostFolder, workingFolder()), false});
+    drive->removable = wasRemovable;
+    currentFolders().resetFolder(letter);
+}
+
+void ejectMedium(char letter)
+{
+    Drive* drive = driveFor(letter);
+    if (!drive || !drive->mapped)
+        return;
+    drive->ejected = true;
+    currentFolders().resetFolder(letter);
+}
+
+std::optional<std::string> dosPathFor(const std::string& hostPath)
+{
+    std::string path = absoluteHostPath(hostPath, workingFolder());
+    std::vector<std::string> candidates = {path};
+    if (char real[PATH_MAX]; realpath(path.c_str(), real) && path != real)
+        candidates.emplace_back(real);
+
+    char bestLetter = 0;
+    std::string bestRest;
+    std::size_t bestLength = 0;
+    for (std::size_t i = 0; i < driveTable.size(); ++i) {
+        const Drive& drive = driveTable[i];
+        if (!drive.mapped || drive.ejected)
+            continue;
+        std::vector<std::string> folders = {drive.folder};
+        if (char real[PATH_MAX]; realpath(drive.folder.c_str(), real) && drive.folder != real)
+            folders.emplace_back(real);
+        for (const std::string& folder : folders) {
+            for (const std::string& candidate : candidates) {
+                bool inside = folder == "/" || candidate == folder ||
+                              (candidate.compare(0, folder.size(), folder) == 0 && candidate[folder.size()] == '/');
+                if (inside && (bestLetter == 0 || folder.size() > bestLength)) {
+                    bestLetter = static_cast<char>('A' + i);
+                    bestLength = folder.size();
+                    bestRest = candidate.substr(folder == "/" ? 0 : folder.size());
+                }
+            }
+        }
+    }
+    if (!bestLetter)
+        return std::nullopt;
+    std::string dos = std::string(1, bestLetter) + ":\\";
+    std::size_t start = 1;
+    while (start < bestRest.size()) {
+        std::size_t end = bestRest.find('/', start);
+        if (end == std::string::npos)
+            end = bestRest.size();
+        std::string name = bestRest.substr(start, end - start);
+        if (!isCarriableName(name))
+            return std::nullopt;
+        if (dos.back() != '\\')
+            dos += '\\';
+        dos += name;
+        start = end + 1;
+    }
+    return dos;
+}
+
+bool isRemovable(char letter)
+{
+    const Drive* drive = driveFor(letter);
+    return drive && drive->mapped && drive->removable;
+}
+
+bool isProtectedFolder(const std::string& dosPath)
+{
+    DWORD error = 0;
+    std::optional<Folder> folder = openFolder(dosPath, error);
+    return folder && isProtectedFolder(folder->fd->get());
+}
+
+bool isProtectedFolder(int folderFd)
+{
+    struct stat target {}, root {}, home {};
+    if (fstat(folderFd, &target) != 0)
+        return false;
+    if (::stat("/", &root) == 0 && sameFile(target, root))
+        return true;
+    return ::stat(homeFolder().c_str(), &home) == 0 && sameFile(target, home);
+}
+
+std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error)
+{
+    const Drive* drive = driveFor(letter);
+    if (!drive || !drive->mapped) {
+        error = ERROR_INVALID_DRIVE;
+        return std::nullopt;
+    }
+    error = ERROR_NOT_READY;
+    if (drive->ejected)
+        return std::nullopt;
+    Fd fd(::open(drive->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd || (drive->mountpoint && !isMountRoot(fd.get())))
+        return std::nullopt;
+    error = ERROR_SUCCESS;
+    char upper = upperAscii(letter);
+    return DriveRoot{share(std::move(fd)), DriveRef{upper, isReadOnlyDrive(upper), drive->removable}, drive->folder};
+}
+
+}  // namespace host

@@ -1,0 +1,62 @@
+// The drive map: DOS drive letters on host folders, media presence, and the process's current
+// drive. Set up once at start (flags, config file, defaults); the headless desktop changes media.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/fd.h"
+#include "platform/win32/winbase.h"
+
+namespace host {
+
+struct DriveSpec {
+    char letter = 0;     // 'A'..'Z'
+    std::string folder;  // absolute host folder
+    bool mountpoint = false;  // holds a medium only while the folder is a mount point
+};
+
+// One `--drive` value: "X=PATH" or "X=PATH,mountpoint". A relative PATH is made absolute.
+std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error);
+
+// Where the config file lives: $XDG_CONFIG_HOME (or ~/.config) + "/tandrel/drives.conf".
+std::string configFilePath();
+// Where the default drive folders live: $XDG_DATA_HOME (or ~/.local/share) + "/tandrel".
+std::string dataFolder();
+
+// Defaults, then the config file, then `flags` (later wins). Creates the default folders and
+// C:\WINDOWS, and makes the host's working folder the current DOS folder when a drive holds it.
+bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error);
+
+void insertMedium(char drive, const std::string& hostFolder);
+void ejectMedium(char drive);
+
+// The DOS path of a host file through the most specific drive; nullopt when no drive reaches it
+// or a name on the way cannot be carried by a DOS path.
+std::optional<std::string> dosPathFor(const std::string& hostPath);
+
+bool isRemovable(char drive);
+
+// True when the DOS path is the host's root folder or the user's home (by device and inode).
+bool isProtectedFolder(const std::string& dosPath);
+bool isProtectedFolder(int folderFd);
+
+// What an entry needs to know of its drive.
+struct DriveRef {
+    char letter = 0;
+    bool readOnly = false;
+    bool removable = false;
+};
+
+// The root folder of a drive that holds a medium, checked afresh on every call.
+// Errors: ERROR_INVALID_DRIVE (unmapped), ERROR_NOT_READY (no medium).
+struct DriveRoot {
+    SharedFd folder;
+    DriveRef drive;
+    std::string hostFolder;
+};
+std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error);
+
+}  // namespace host

@@ -1,0 +1,65 @@
+// Entries of host folders and the one road from a DOS path to them: join the drive's folder and
+// the components, find each name case-insensitively (an exact match first), never above the root.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/host/drives.h"
+#include "platform/host/fd.h"
+
+namespace host {
+
+// One entry: the folder it lies in (held open) and its host name. Operations on an entry act on
+// that name in that folder and never re-read a DOS text, so any host name works.
+struct Entry {
+    SharedFd folder;   // for a drive root: the root itself
+    std::string name;  // empty for a drive root
+    DriveRef drive;
+
+    bool isRoot() const { return name.empty(); }
+    const char* hostName() const { return name.empty() ? "." : name.c_str(); }
+};
+
+// The entry itself, a final link not followed; false with errno set when it is not there.
+bool statEntry(const Entry& entry, struct stat& status);
+
+// The entry a DOS path names (relative paths against the current folders); it need not exist.
+// A path longer than MAX_PATH is refused (ERROR_FILENAME_EXCED_RANGE), never cut.
+std::optional<Entry> lookup(std::string_view dosPath, DWORD& error);
+
+// A folder opened for listing or as a parent, with the drive it belongs to.
+struct Folder {
+    SharedFd fd;
+    DriveRef drive;
+};
+std::optional<Folder> openFolder(std::string_view dosPath, DWORD& error);
+std::optional<Folder> openFolder(const Entry& entry, DWORD& error);
+
+// The host name in the folder that a DOS name finds: the exact name when it is there, else the
+// first case-insensitive match in listing order.
+std::optional<std::string> findName(int folderFd, const std::string& dosName);
+
+// A folder's names in the order the host lists them, "." and ".." left out. It reads through its
+// own open file description, so several listings of one folder never disturb each other.
+class Listing {
+public:
+    explicit Listing(int folderFd);
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+    ~Listing();
+
+    bool isOpen() const { return stream_ != nullptr; }
+    int folderFd() const { return stream_ ? dirfd(stream_) : -1; }
+    // The next entry, or nullptr at the end. Valid until the next call.
+    const dirent* next();
+
+private:
+    DIR* stream_ = nullptr;
+};
+
+}  // namespace host

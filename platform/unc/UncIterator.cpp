@@ -1,0 +1,268 @@
+#include "platform/unc/UncIterator.h"
+
+#include <cerrno>
+#include <deque>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/host/dos_error.h"
+#include "platform/host/dos_path.h"
+#include "platform/host/entry.h"
+#include "platform/host/file_ops.h"
+#include "platform/host/wildcard.h"
+#include "platform/win32/winbase.h"
+
+namespace {
+
+struct Item {
+    host::Entry entry;
+    std::string text;
+    bool isFolder = false;
+    bool insideProtected = false;  // in the host's root folder or the user's home
+};
+
+struct Level {
+    host::SharedFd folder;
+    std::unique_ptr<host::Listing> listing;  // null once read to its end
+    std::string text;                        // the folder's DOS text, ready for a name
+    bool isProtected = false;
+    std::deque<std::string> subfolders;      // met in the listing, entered after it
+    std::optional<Item> folderItem;          // depth first: the folder, reported after its contents
+};
+
+// Splits "C:\A\*.*" into the folder text "C:\A\" and the pattern "*.*".
+std::pair<std::string, std::string> splitPattern(const std::string& text)
+{
+    std::size_t cut = text.find_last_of("\\/");
+    if (cut == std::string::npos && text.size() >= 2 && text[1] == ':')
+        cut = 1;
+    if (cut == std::string::npos)
+        return {std::string(), text};
+    return {text.substr(0, cut + 1), text.substr(cut + 1)};
+}
+
+bool isFolderEntry(int folderFd, const dirent& item)
+{
+    if (item.d_type != DT_UNKNOWN)
+        return item.d_type == DT_DIR;
+    struct stat status {};
+    return fstatat(folderFd, item.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+struct UncIterator::Walk {
+    bool files = false, directories = false, recursive = false, depthFirst = false;
+    std::string pattern;
+    host::DriveRef drive;
+    dev_t device = 0;
+    std::deque<Level> levels;
+    std::optional<Item> current;
+
+    // A sub-folder is entered without following a link and only on the walk's own file system,
+    // so a folder swapped for a link, or a mount inside the tree, is never walked into.
+    std::optional<Level> enter(const host::SharedFd& parent, const std::string& name, const std::string& text)
+    {
+        host::Fd fd(openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status {};
+        if (!fd || fstat(fd.get(), &status) != 0 || status.st_dev != device)
+            return std::nullopt;
+        return makeLevel(host::share(std::move(fd)), text);
+    }
+
+    Level makeLevel(host::SharedFd folder, std::string text)
+    {
+        Level level;
+        level.listing = std::make_unique<host::Listing>(folder->get());
+        level.isProtected = host::isProtectedFolder(folder->get());
+        level.folder = std::move(folder);
+        level.text = std::move(text);
+        return level;
+    }
+
+    bool qualifies(const Item& item) const
+    {
+        return (item.isFolder ? directories : files) && host::matchesWildcard(pattern, item.entry.name);
+    }
+
+    void advance()
+    {
+        current.reset();
+        while (!levels.empty()) {
+            Level& top = levels.back();
+            if (top.listing) {
+                const dirent* found = top.listing->next();
+                if (!found) {
+                    top.listing.reset();
+                    continue;
+                }
+                Item item;
+                item.entry = host::Entry{top.folder, found->d_name, drive};
+                item.isFolder = isFolderEntry(top.listing->folderFd(), *found);
+                item.text = top.text + item.entry.name + (item.isFolder ? "\\" : "");
+                item.insideProtected = top.isProtected;
+                bool wanted = qualifies(item);
+                if (item.isFolder && recursive && depthFirst) {
+                    if (std::optional<Level> child = enter(top.folder, item.entry.name, item.text)) {
+                        if (wanted)
+                            child->folderItem = std::move(item);
+                        levels.push_back(std::move(*child));
+                        continue;
+                    }
+                } else if (item.isFolder && recursive) {
+                    top.subfolders.push_back(item.entry.name);
+                }
+                if (wanted) {
+                    current = std::move(item);
+                    return;
+                }
+                continue;
+            }
+            if (!top.subfolders.empty()) {
+                std::string name = std::move(top.subfolders.front());
+                top.subfolders.pop_front();
+                // A sub-folder removed or replaced since it was listed is skipped.
+                if (std::optional<Level> child = enter(top.folder, name, top.text + name + "\\"))
+                    levels.push_back(std::move(*child));
+                continue;
+            }
+            std::optional<Item> finished = std::move(top.folderItem);
+            levels.pop_back();
+            if (finished) {
+                current = std::move(finished);
+                return;
+            }
+        }
+    }
+};
+
+UncIterator::UncIterator(const char* wildcardText, int url) : text(wildcardText ? wildcardText : ""), url(url) {}
+
+UncIterator::UncIterator(const UncIterator& other) : text(other.text), url(other.url) {}
+
+UncIterator& UncIterator::operator=(const UncIterator& other)
+{
+    if (this != &other) {
+        walk.reset();
+        text = other.text;
+        url = other.url;
+    }
+    return *this;
+}
+
+UncIterator::~UncIterator() = default;
+
+int UncIterator::Start(int files, int directories, int recursive, int depthFirst)
+{
+    walk = std::make_unique<Walk>();
+    walk->files = files != 0;
+    walk->directories = directories != 0;
+    walk->recursive = recursive != 0;
+    walk->depthFirst = depthFirst != 0;
+    auto [folderText, pattern] = splitPattern(text);
+    walk->pattern = pattern.empty() ? "*" : pattern;
+
+    DWORD error = ERROR_SUCCESS;
+    std::optional<host::Folder> folder = host::openFolder(folderText.empty() ? "." : folderText, error);
+    struct stat status {};
+    if (!folder || fstat(folder->fd->get(), &status) != 0)
+        return 0;
+    walk->drive = folder->drive;
+    walk->device = status.st_dev;
+    walk->levels.push_back(walk->makeLevel(folder->fd, folderText));
+    walk->advance();
+    return walk->current ? 1 : 0;
+}
+
+bool UncIterator::IsEnd() const { return walk && !walk->current; }
+
+int UncIterator::Next()
+{
+    if (!walk || !walk->current)
+        return 0;
+    walk->advance();
+    return walk->current ? 1 : 0;
+}
+
+void UncIterator::Close()
+{
+    if (!walk)
+        walk = std::make_unique<Walk>();
+    walk->levels.clear();
+    walk->current.reset();
+}
+
+std::string UncIterator::FullText() const
+{
+    if (!walk)
+        return text;
+    return walk->current ? walk->current->text : std::string();
+}
+
+namespace {
+
+// The item an operation acts on: the walk's current one, or, before Start, the path the text names.
+std::optional<Item> actingItem(const std::optional<Item>* walkCurrent, const std::string& text, DWORD& error)
+{
+    if (walkCurrent) {
+        if (!*walkCurrent)
+            error = ERROR_NO_MORE_FILES;
+        return *walkCurrent;
+    }
+    std::optional<host::Entry> entry = host::lookup(text, error);
+    if (!entry)
+        return std::nullopt;
+    struct stat status {};
+    if (!host::statEntry(*entry, status)) {
+        error = host::dosErrorFromErrno(errno);
+        return std::nullopt;
+    }
+    return Item{*entry, text, S_ISDIR(status.st_mode), false};
+}
+
+int reportResult(DWORD error)
+{
+    SetLastError(error);
+    return error == ERROR_SUCCESS ? 1 : 0;
+}
+
+}  // namespace
+
+int UncIterator::CopyTo(UncPath destination, int overwrite)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::optional<Item> item = actingItem(walk ? &walk->current : nullptr, text, error);
+    if (!item)
+        return reportResult(error);
+    if (item->isFolder)
+        return reportResult(ERROR_ACCESS_DENIED);
+    std::optional<host::Entry> target;
+    if (destination.Name().empty() && destination.Extension().empty()) {
+        std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
+        if (folder)
+            target = host::Entry{folder->fd, item->entry.name, folder->drive};
+    } else {
+        target = host::lookup(destination.FullText(), error);
+    }
+    if (!target)
+        return reportResult(error);
+    return reportResult(host::copyFile(item->entry, *target, overwrite == 0));
+}
+
+int UncIterator::Remove(int force)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::optional<Item> item = actingItem(walk ? &walk->current : nullptr, text, error);
+    if (!item)
+        return reportResult(error);
+    if (item->insideProtected)
+        return reportResult(ERROR_ACCESS_DENIED);
+    if (item->isFolder)
+        return reportResult(host::removeFolder(item->entry));
+    error = host::removeFile(item->entry);
+    if (error == ERROR_ACCESS_DENIED && force && host::setAttributes(item->entry, FILE_ATTRIBUTE_NORMAL) == ERROR_SUCCESS)
+        error = host::removeFile(item->entry);
+    return reportResult(error);
+}

@@ -1,0 +1,44 @@
+// A walk over the items a wildcard path matches, with copy and removal of the current item.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/unc/UncPath.h"
+
+class UncIterator {
+public:
+    // Nothing is searched yet: until Start the current item is the text itself.
+    explicit UncIterator(const char* wildcardText, int url = 0);
+    // A copy takes only the text and is not started.
+    UncIterator(const UncIterator& other);
+    UncIterator& operator=(const UncIterator& other);
+    ~UncIterator();
+
+    // Makes the first qualifying item current; 1 when there is one. A missing folder, an empty
+    // drive or an unreadable folder leave the walk at its end, with no error.
+    // Recursive walks report every entry of a folder before entering its sub-folders (in
+    // listing order, each walked whole before the next); depthFirst reports a folder after its
+    // contents instead. Links are items, never followed; no other file system is entered.
+    int Start(int files, int directories, int recursive, int depthFirst);
+    bool IsEnd() const;
+    int Next();
+    void Close();
+
+    // The folder's text and the name as the file system has it; a folder item ends in "\".
+    std::string FullText() const;
+    // Copies the current file; a destination ending in "\" receives the item's own name.
+    // 1 on success, 0 on failure (a folder item, a read-only destination with overwrite 1, a
+    // destination file with overwrite 0, a missing destination folder).
+    int CopyTo(UncPath destination, int overwrite);
+    // A file is deleted (force 1 clears its read-only attribute first when it must); a folder is
+    // removed only when empty. Nothing inside the host's root or the user's home is removed.
+    int Remove(int force);
+
+private:
+    struct Walk;
+
+    std::string text;
+    int url;
+    std::unique_ptr<Walk> walk;
+};

@@ -1,0 +1,12 @@
+// The kit's actor: the presence probe of a path.
+#pragma once
+
+#include "platform/unc/UncPath.h"
+
+class UncStandardActor {
+public:
+    // Writes 1 or 0 into *present. A path without a final name ("a:", "a:\x\") is present when
+    // its attributes can be read; one with a name ("a:\data") when a search finds it and it is
+    // not a folder. Returns 0, or the system error that made the probe fail.
+    int Exists(UncPath path, int* present);
+};
