@@ -9,4 +9,8 @@ public:
     // its attributes can be read; one with a name ("a:\data") when a search finds it and it is
     // not a folder. Returns 0, or the system error that made the probe fail.
     int Exists(UncPath path, int* present);
+
+    // Writes 1 into *isProtected when the folder is one that nothing may ever empty: the
+    // system's root folder or the user's home folder. Returns 0.
+    int IsProtected(UncPath folder, int* isProtected);
 };

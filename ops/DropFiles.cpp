@@ -1,0 +1,47 @@
+// A file dropped from the shell onto the log is added to the temporary folder.
+#include <vector>
+
+#include "ui/MainDlg.h"
+#include "ui/OperationScope.h"
+
+void CMainDlg::OnDropFiles(HDROP hDropInfo) {
+    if (m_nOperationsRunning > 0) {
+        // Handled in the middle of another operation it would unlock that one's buttons.
+        m_pendingDrops.push_back(hDropInfo);
+        return;
+    }
+    HandleDrop(hDropInfo);
+}
+
+void CMainDlg::HandleDrop(HDROP hDropInfo) {
+    COperationScope operation(*this);
+    // The whole name is taken: a cut path could name another file that exists.
+    const UINT nLength = ::DragQueryFileA(hDropInfo, 0, nullptr, 0);
+    if (nLength == 0) {
+        ::DragFinish(hDropInfo);
+        return;
+    }
+    std::vector<char> name(nLength + 1, '\0');
+    ::DragQueryFileA(hDropInfo, 0, name.data(), nLength + 1);
+    lstrcpynA(m_szDroppedFile, name.data(), sizeof m_szDroppedFile);
+    if (!UpdateData(TRUE)) {
+        ::DragFinish(hDropInfo);
+        return;
+    }
+    EnableOperationButtons(FALSE);
+    ::CreateDirectoryA("C:\\CopyTemp", nullptr);
+    UncIterator source(name.data(), 0);
+    UncPath destination("C:\\CopyTemp\\", 0);
+    const CString strItem = source.FullText();
+    AddLogLine("Reading ... " + strItem);
+    RefreshLog();
+    if (nLength >= MAX_PATH || !source.CopyTo(destination, 1)) {
+        AddLogLine(strItem + "  *** ERRROR READING***");
+        BeepIfEnabled(50, 300);
+        ErrorBoxIfEnabled(strItem + "\nRead Error");
+    }
+    RefreshLog();
+    BeepIfEnabled(880, 10);
+    EnableOperationButtons(TRUE);
+    ::DragFinish(hDropInfo);
+}

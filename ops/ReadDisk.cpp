@@ -1,0 +1,67 @@
+// "Copy from disk": empties the temporary folder and reads every file of the disk path's
+// folder into it.
+#include "ui/MainDlg.h"
+#include "ui/OperationScope.h"
+
+void CMainDlg::OnCopyFromDisk() {
+    COperationScope operation(*this);
+    if (!UpdateData(TRUE)) return;
+    int nTopLine = 0;
+    ClearLog();
+    EnableOperationButtons(FALSE);
+
+    m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
+    const CString strSource = m_strDiskPath + "\\*.*";
+
+    UncIterator clearing("C:\\CopyTemp\\*.*", 0);
+    SECURITY_ATTRIBUTES security{12, nullptr, FALSE};
+    if (!::CreateDirectoryA("C:\\CopyTemp", &security)) {
+        clearing.Start(1, 1, 1, 0);
+        while (!clearing.IsEnd()) {
+            clearing.Remove(1);
+            clearing.Next();
+        }
+        clearing.Close();
+    }
+
+    UncIterator reading(strSource, 0);
+    UncIterator counting(strSource, 0);
+    const int n = CountFiles(counting);
+    reading.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
+    SetProgressRange(0, n);
+    SetProgressPos(0);
+    m_nDisks = 0;
+    UpdateData(FALSE);
+    StartAnimation();
+
+    int nItem = 0;
+    while (!reading.IsEnd()) {
+        nItem++;
+        SetProgressPos(nItem);
+        const CString strItem = reading.FullText();
+        AddLogLine("Reading ... " + strItem);
+        RefreshLog();
+        UncPath destination(0);
+        destination = "C:\\CopyTemp\\";
+        if (!reading.CopyTo(destination, 1)) {
+            AddLogLine(strItem + "  *** ERRROR READING***");
+            AddLogLine("");
+            BeepIfEnabled(50, 300);
+            ErrorBoxIfEnabled(strItem + "\nRead Error\n");
+        }
+        ScrollLog(nTopLine);
+        nTopLine++;
+        RefreshLog();
+        if (CheckCancel()) break;
+        reading.Next();
+    }
+    SetProgressRange(0, nItem);
+    SetProgressPos(0);
+    reading.Close();
+    AddLogLine("End Of Reading");
+    AddLogLine("");
+    RefreshLog();
+    BeepIfEnabled(880, 100);
+    EnableOperationButtons(TRUE);
+    StopAnimation();
+}

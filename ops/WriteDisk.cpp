@@ -1,0 +1,110 @@
+// Writing the temporary folder onto the disk path: "Copy To Disk" on the operator's request,
+// WriteDisk for every disk of a multiple-copy session. Both run one procedure.
+#include "ui/MainDlg.h"
+#include "ui/OperationScope.h"
+
+namespace {
+
+bool IsFloppyDrive(const CString& strDrive) {
+    return strDrive == "a" || strDrive == "A" || strDrive == "b" || strDrive == "B";
+}
+
+}  // namespace
+
+void CMainDlg::OnCopyToDisk() {
+    COperationScope operation(*this);
+    if (!UpdateData(TRUE)) return;
+    CopyTempToDisk(FALSE, 0);
+}
+
+int CMainDlg::WriteDisk(int fileCount) { return CopyTempToDisk(TRUE, fileCount); }
+
+// bSession: called by the multiple-copy session (WriteDisk), which locks the buttons, beeps
+// and verifies itself; the result tells it whether the disk failed.
+int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
+    int bError = 0;
+    ClearLog();
+    int nTopLine = 0;
+    if (!bSession) {
+        EnableOperationButtons(FALSE);
+        UncIterator counting("C:\\CopyTemp\\*.*", 0);
+        nFileCount = CountFiles(counting);
+    }
+    UncIterator source("C:\\CopyTemp\\*.*", 0);
+    source.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
+    SetProgressRange(0, nFileCount);
+    int nFile = 0;
+    SetProgressPos(0);
+
+    m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
+    // An empty path would name the root of the hard disk that holds the temporary folder.
+    if (m_strDiskPath.IsEmpty()) {
+        source.Close();
+        AfxMessageBox("No disk path is given.\nType the drive or folder to write to, for example a:\\", MB_OK);
+        if (bSession) return 1;
+        EnableOperationButtons(TRUE);
+        return 0;
+    }
+    UncPath destination(m_strDiskPath + "\\", 0);
+    const CString strDestination = destination.FullText();
+    const BOOL bFloppy = IsFloppyDrive(m_strDiskPath.Left(1));
+
+    if (m_bDeleteBeforeCopy) {
+        if (!bFloppy && AfxMessageBox("Are sure to delete files from \n" + m_strDiskPath, MB_OKCANCEL) == IDCANCEL) {
+            if (bSession) return 0;
+            EnableOperationButtons(TRUE);
+            return 0;
+        }
+        UncIterator deleting(strDestination + "*.*", 0);
+        AddLogLine("Deleting ... " + deleting.FullText());
+        RefreshLog();
+        deleting.Start(1, 1, 1, 0);
+        while (!deleting.IsEnd()) {
+            AddLogLine("Deleting ... " + deleting.FullText());
+            deleting.Remove(1);
+            deleting.Next();
+        }
+        deleting.Close();
+    }
+    if (!bFloppy && AfxMessageBox("Are sure to copy files to \n" + m_strDiskPath, MB_OKCANCEL) == IDCANCEL) {
+        EnableOperationButtons(TRUE);
+        return 0;
+    }
+
+    m_nDisks++;
+    UpdateData(FALSE);
+    StartAnimation();
+    while (!source.IsEnd()) {
+        nFile++;
+        SetProgressPos(nFile);
+        const CString strItem = source.FullText();
+        AddLogLine("Writing ... " + strItem + " to " + strDestination);
+        RefreshLog();
+        if (!source.CopyTo(destination, 1)) {
+            AddLogLine(strItem + " to " + strDestination + "  *** ERROR WRITING ***");
+            BeepIfEnabled(50, 300);
+            ErrorBoxIfEnabled("Write Error\n");
+            bError = 1;
+        }
+        ScrollLog(nTopLine);
+        nTopLine++;
+        RefreshLog();
+        if (CheckCancel()) {
+            bError = 1;
+            break;
+        }
+        source.Next();
+    }
+    SetProgressPos(0);
+    source.Close();
+    if (!bSession) BeepIfEnabled(440, 100);
+    AddLogLine("End Of Copy");
+    AddLogLine("");
+    RefreshLog();
+    if (!bSession) {
+        if (m_bVerify) VerifyDisk(nFile);
+        EnableOperationButtons(TRUE);
+    }
+    StopAnimation();
+    return bSession ? bError : 0;
+}

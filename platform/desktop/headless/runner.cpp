@@ -1,0 +1,273 @@
+#include "platform/desktop/headless/runner.h"
+
+#include <cctype>
+
+namespace desktop::headless {
+namespace {
+
+std::string withoutAmpersands(const std::string& caption) {
+    std::string plain;
+    for (char c : caption) {
+        if (c != '&') plain += c;
+    }
+    return plain;
+}
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Button: return "button";
+    case Kind::CheckBox: return "checkbox";
+    case Kind::Edit: return "edit";
+    case Kind::Static: return "static";
+    case Kind::ListBox: return "listbox";
+    case Kind::Progress: return "progress";
+    case Kind::Animation: return "animation";
+    case Kind::Frame: return "frame";
+    case Kind::Icon: return "icon";
+    case Kind::Dialog:
+    case Kind::MessageBox: return "window";
+    }
+    return "static";
+}
+
+std::optional<WindowState> findWindow(const Screen& screen, const std::string& name) {
+    for (auto& window : screen.windows()) {
+        if (window.name == name) return window;
+    }
+    return std::nullopt;
+}
+
+Input::Keystroke keystrokeOf(const Command& command) {
+    Input::Keystroke stroke;
+    const std::string& name = command.target;
+    using Key = Input::Key;
+    if (name == "Enter") stroke.key = Key::Enter;
+    else if (name == "Escape") stroke.key = Key::Escape;
+    else if (name == "Tab") stroke.key = Key::Tab;
+    else if (name == "Space") stroke.key = Key::Space;
+    else if (name == "Up") stroke.key = Key::Up;
+    else if (name == "Down") stroke.key = Key::Down;
+    else if (name.size() >= 2 && name[0] == 'F') {
+        stroke.key = Key::Function;
+        stroke.number = std::stoi(name.substr(1));
+    } else {
+        stroke.key = Key::Character;
+        stroke.number = std::toupper(static_cast<unsigned char>(name[0]));
+    }
+    for (const std::string& modifier : command.words) {
+        if (modifier == "shift") stroke.shift = true;
+        if (modifier == "ctrl") stroke.ctrl = true;
+        if (modifier == "alt") stroke.alt = true;
+    }
+    return stroke;
+}
+
+}  // namespace
+
+std::string ScriptRunner::resolveWindow(const std::string& name, Handle& window) const {
+    auto found = findWindow(screen_, name);
+    if (!found) return "no window " + name + " is open";
+    window = found->handle;
+    return {};
+}
+
+std::string ScriptRunner::resolveControl(const std::string& name, Handle& control) const {
+    std::optional<WindowState> window;
+    std::string idText = name;
+    const std::size_t colon = name.find(':');
+    if (colon != std::string::npos) {
+        window = findWindow(screen_, name.substr(0, colon));
+        if (!window) return "no window " + name.substr(0, colon) + " is open";
+        idText = name.substr(colon + 1);
+    } else {
+        window = screen_.window(screen_.activeWindow());
+        if (!window) return "no window is active";
+    }
+    int id = 0;
+    try {
+        id = std::stoi(idText);
+    } catch (...) {
+        return "'" + name + "' names no control";
+    }
+    for (const ControlState& c : window->controls) {
+        if (c.id == id) {
+            control = c.handle;
+            return {};
+        }
+    }
+    return "window " + window->name + " has no control " + idText;
+}
+
+bool ScriptRunner::refuse(const Command& command, const std::string& reason) {
+    print_("refused " + command.text + ": " + reason);
+    return false;
+}
+
+std::string ScriptRunner::chooseMenu(const std::string& path) {
+    auto menu = screen_.openMenu();
+    if (!menu) return "no menu is open";
+    const std::vector<MenuItem>* items = &*menu;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const MenuItem* found = nullptr;
+        for (const MenuItem& item : *items) {
+            if (withoutAmpersands(item.caption) == part) found = &item;
+        }
+        if (found == nullptr) return "the menu has no item \"" + part + "\"";
+        if (slash == std::string::npos) {
+            if (!found->items.empty()) return "\"" + part + "\" opens a sub-menu";
+            return input_.chooseMenu(found->command);
+        }
+        if (found->items.empty()) return "\"" + part + "\" has no sub-menu";
+        items = &found->items;
+        start = slash + 1;
+    }
+}
+
+bool ScriptRunner::execute(const Command& command) {
+    using K = Command::Kind;
+    Handle handle = 0;
+    std::string why;
+    switch (command.kind) {
+    case K::Dump:
+        dump();
+        return false;
+    case K::Insert:
+        input_.insertMedium(command.target[0], command.strings[0]);
+        print_("insert " + command.target);
+        return false;
+    case K::Eject:
+        input_.ejectMedium(command.target[0]);
+        print_("eject " + command.target);
+        return false;
+    case K::Click:
+    case K::Type:
+    case K::Select:
+    case K::DoubleClick:
+    case K::RightClick:
+    case K::Drop:
+        why = resolveControl(command.target, handle);
+        if (!why.empty()) return refuse(command, why);
+        if (command.kind == K::Click) why = input_.click(handle);
+        if (command.kind == K::Type) why = input_.type(handle, command.strings[0]);
+        if (command.kind == K::Select) why = input_.select(handle, static_cast<int>(command.number), false);
+        if (command.kind == K::DoubleClick) why = input_.select(handle, static_cast<int>(command.number), true);
+        if (command.kind == K::RightClick) why = input_.contextMenu(handle, -1, -1);
+        if (command.kind == K::Drop) why = input_.drop(handle, command.strings);
+        break;
+    case K::Key:
+        why = input_.key(keystrokeOf(command));
+        break;
+    case K::Menu:
+        why = command.target == "none" ? input_.chooseMenu(0) : chooseMenu(command.strings[0]);
+        break;
+    case K::SystemMenu:
+    case K::Close:
+        why = resolveWindow(command.target, handle);
+        if (!why.empty()) return refuse(command, why);
+        why = command.kind == K::Close ? input_.closeBox(handle) : input_.systemCommand(handle, static_cast<int>(command.number));
+        break;
+    case K::Answer: {
+        auto box = findWindow(screen_, "box");
+        if (!box) return refuse(command, "no message box is open");
+        for (const ControlState& c : box->controls) {
+            if (c.kind == Kind::Button && withoutAmpersands(c.text) == command.strings[0]) handle = c.handle;
+        }
+        if (handle == 0) return refuse(command, "the box has no button " + quote(command.strings[0]));
+        why = input_.click(handle);
+        if (why.empty()) print_("answer " + quote(command.strings[0]));
+        break;
+    }
+    case K::Wait:
+    case K::Pump:
+        return false;
+    }
+    if (!why.empty()) return refuse(command, why);
+    return true;
+}
+
+void ScriptRunner::dump() const {
+    print_("dump-begin");
+    for (const WindowState& window : screen_.windows()) {
+        print_("window " + window.name + " " + quote(window.caption) + " visible=" + (window.visible ? "1" : "0") +
+               " enabled=" + (window.enabled ? "1" : "0"));
+        for (const ControlState& c : window.controls) {
+            std::string line = "  control " + window.name + ":" + std::to_string(c.id) + " " + kindName(c.kind) + " " +
+                               quote(c.text) + " visible=" + (c.visible ? "1" : "0") + " enabled=" + (c.enabled ? "1" : "0");
+            switch (c.kind) {
+            case Kind::CheckBox: line += " check=" + std::to_string(c.check); break;
+            case Kind::ListBox:
+                line += " lines=" + std::to_string(c.lines.size()) + " top=" + std::to_string(c.top) +
+                        " sel=" + std::to_string(c.selection);
+                break;
+            case Kind::Progress:
+                line += " range=" + std::to_string(c.rangeLow) + ".." + std::to_string(c.rangeHigh) +
+                        " pos=" + std::to_string(c.position);
+                break;
+            case Kind::Animation: line += std::string(" playing=") + (c.playing ? "1" : "0"); break;
+            default: break;
+            }
+            print_(line);
+            if (c.kind == Kind::ListBox) {
+                for (std::size_t i = 0; i < c.lines.size(); ++i) print_("    line " + std::to_string(i) + " " + quote(c.lines[i]));
+            }
+        }
+    }
+    print_("dump-end");
+}
+
+std::optional<std::string> transcriptLine(const Event& event, const Screen& screen) {
+    using W = Event::What;
+    const bool box = event.name == "box";
+    const bool isControl = event.control != 0;
+    switch (event.what) {
+    case W::Open:
+        if (box) return std::nullopt;
+        return "open " + event.name + " " + quote(event.text);
+    case W::Show:
+    case W::Hide:
+        if (box || isControl) return std::nullopt;
+        return std::string(event.what == W::Show ? "show " : "hide ") + event.name;
+    case W::Destroy:
+        if (box) return std::nullopt;
+        return "destroy " + event.name;
+    case W::Text:
+        if (event.b != 0) return std::nullopt;
+        return "text " + event.name + " " + quote(event.text);
+    case W::Enable:
+        if (!isControl) return std::nullopt;
+        return "enable " + event.name + " " + std::to_string(event.a);
+    case W::Check:
+        if (event.b != 0) return std::nullopt;
+        return "check " + event.name + " " + std::to_string(event.a);
+    case W::ListReset: return "list " + event.name + " reset";
+    case W::ListAdd: return "list " + event.name + " add " + quote(event.text);
+    case W::ListTop: return "list " + event.name + " top " + std::to_string(event.a);
+    case W::ProgressRange:
+        return "progress " + event.name + " range " + std::to_string(event.a) + " " + std::to_string(event.b);
+    case W::ProgressPos: return "progress " + event.name + " pos " + std::to_string(event.a);
+    case W::AnimPlay: return "anim " + event.name + " play";
+    case W::AnimStop: return "anim " + event.name + " stop";
+    case W::Box: {
+        auto window = screen.window(event.window);
+        if (!window) return std::nullopt;
+        return "box " + quote(window->caption) + " " + quote(event.text) + " " + window->boxButtons + " " + window->boxIcon;
+    }
+    case W::Menu: {
+        auto menu = screen.openMenu();
+        std::string line = "menu";
+        if (menu) {
+            for (const MenuItem& item : *menu) line += " " + quote(withoutAmpersands(item.caption));
+        }
+        return line;
+    }
+    case W::TimerSet: return "timer set " + std::to_string(event.a) + " " + std::to_string(event.b);
+    case W::TimerKill: return "timer kill " + std::to_string(event.a);
+    case W::TimerTick: return "timer tick " + std::to_string(event.a);
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace desktop::headless

@@ -1,0 +1,38 @@
+// Carries out script commands as a person's input, addressing windows and controls by the
+// script's names. Used by the headless desktop, and by the window desktop for --script.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/headless/script.h"
+
+namespace desktop::headless {
+
+class ScriptRunner {
+public:
+    using Print = std::function<void(const std::string&)>;
+    ScriptRunner(Screen& screen, Input& input, Print print) : screen_(screen), input_(input), print_(std::move(print)) {}
+
+    // Carries out an input, dump, insert or eject command. Returns true when it queued input
+    // for the program; a refused line prints its reason and returns false.
+    bool execute(const Command& command);
+
+    void dump() const;
+
+private:
+    std::string resolveControl(const std::string& name, Handle& control) const;
+    std::string resolveWindow(const std::string& name, Handle& window) const;
+    std::string chooseMenu(const std::string& path);
+    bool refuse(const Command& command, const std::string& reason);
+
+    Screen& screen_;
+    Input& input_;
+    Print print_;
+};
+
+// The transcript line of an event, or nothing for events the transcript leaves out.
+std::optional<std::string> transcriptLine(const Event& event, const Screen& screen);
+
+}  // namespace desktop::headless

@@ -1,0 +1,77 @@
+// The layer's link to its desktop: reports, the clock, tones, and the stack of modal loops.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/win32/input_screen.h"
+#include "platform/win32/layer.h"
+#include "platform/win32/window_object.h"
+#include "platform/win32/windows.h"
+
+namespace win32 {
+namespace {
+
+desktop::Desktop* attached = nullptr;
+
+std::vector<HWND>& modalStack() {
+    static std::vector<HWND> stack;
+    return stack;
+}
+
+}  // namespace
+
+void attachDesktop(desktop::Desktop& desktop) {
+    static LayerScreen screen;
+    static LayerInput input;
+    attached = &desktop;
+    desktop.attach(screen, input);
+}
+
+desktop::Desktop& theDesktop() { return *attached; }
+
+std::uint64_t now() { return attached != nullptr ? attached->now() : 0; }
+
+void report(desktop::Event::What what, HWND window, const std::string& text, long long a, long long b) {
+    if (attached == nullptr || window == nullptr) return;
+    desktop::Event event;
+    event.what = what;
+    event.window = reinterpret_cast<desktop::Handle>(topLevelOf(window));
+    if (window->isChild()) {
+        event.control = reinterpret_cast<desktop::Handle>(window);
+        event.controlId = window->id;
+    }
+    event.name = controlName(window);
+    event.text = text;
+    event.a = a;
+    event.b = b;
+    attached->notify(event);
+}
+
+ModalScope::ModalScope(HWND window) { modalStack().push_back(window); }
+
+ModalScope::~ModalScope() { modalStack().pop_back(); }
+
+HWND activeModalWindow() {
+    for (auto it = modalStack().rbegin(); it != modalStack().rend(); ++it) {
+        if (isLive(*it)) return *it;
+    }
+    return nullptr;
+}
+
+HWND outermostModalWindow() {
+    for (HWND window : modalStack()) {
+        if (isLive(window)) return window;
+    }
+    return nullptr;
+}
+
+}  // namespace win32
+
+BOOL Beep(DWORD frequency, DWORD duration) {
+    win32::theDesktop().beep(frequency, duration);
+    return TRUE;
+}
+
+void Sleep(DWORD milliseconds) { win32::theDesktop().sleep(milliseconds); }
+
+DWORD GetTickCount() { return static_cast<DWORD>(win32::now()); }

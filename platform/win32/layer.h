@@ -1,0 +1,36 @@
+// How the layer meets its desktop, and the bookkeeping of modal loops and focus.
+// Used by the layer's own pieces and by the class library; never by the program.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/desktop/desktop.h"
+#include "platform/win32/windef.h"
+
+namespace win32 {
+
+void attachDesktop(desktop::Desktop& desktop);
+desktop::Desktop& theDesktop();
+
+// A modal loop in progress: message boxes, dialogs run modally, the main dialog itself.
+// The innermost one is the active window for input that names no window.
+class ModalScope {
+public:
+    explicit ModalScope(HWND window);
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
+HWND activeModalWindow();   // innermost, or null
+HWND outermostModalWindow();  // the main window, or null
+
+// The modifier keys as they were for the input message being handled.
+struct KeyModifiers {
+    bool shift = false, ctrl = false, alt = false;
+};
+BOOL postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers modifiers = {});
+
+// Milliseconds on the desktop's clock.
+std::uint64_t now();
+
+}  // namespace win32

@@ -1,0 +1,190 @@
+// Menus: loaded from the program's resources or built by calls, tracked as pop-ups in a
+// nested message loop until a person chooses an item or dismisses the menu.
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "platform/win32/input_screen.h"
+#include "platform/win32/layer.h"
+#include "platform/win32/window_object.h"
+#include "platform/win32/windows.h"
+
+struct HMENU__ {
+    struct Item {
+        std::string caption;
+        UINT flags = 0;
+        UINT command = 0;
+        HMENU popup = nullptr;
+    };
+    std::vector<Item> items;
+};
+
+namespace win32 {
+namespace {
+
+struct Tracking {
+    HMENU menu = nullptr;
+    std::optional<int> chosen;
+};
+
+Tracking& tracking() {
+    static Tracking state;
+    return state;
+}
+
+HMENU build(const MenuTemplate& source) {
+    auto* menu = new HMENU__;
+    for (const MenuTemplate& item : source.items) {
+        HMENU__::Item entry;
+        entry.caption = item.caption;
+        if (item.items.empty() && item.command != 0) {
+            entry.command = item.command;
+        } else if (item.items.empty()) {
+            entry.flags = MF_SEPARATOR;
+        } else {
+            entry.flags = MF_POPUP;
+            entry.popup = build(item);
+        }
+        menu->items.push_back(std::move(entry));
+    }
+    return menu;
+}
+
+std::vector<desktop::MenuItem> describe(HMENU menu) {
+    std::vector<desktop::MenuItem> items;
+    for (const auto& item : menu->items) {
+        if ((item.flags & MF_SEPARATOR) != 0) continue;
+        desktop::MenuItem entry;
+        entry.caption = item.caption;
+        entry.command = static_cast<int>(item.command);
+        if (item.popup != nullptr) entry.items = describe(item.popup);
+        items.push_back(std::move(entry));
+    }
+    return items;
+}
+
+bool offers(HMENU menu, int command) {
+    return std::any_of(menu->items.begin(), menu->items.end(), [&](const HMENU__::Item& item) {
+        return (item.popup != nullptr && offers(item.popup, command)) ||
+               (item.popup == nullptr && (item.flags & MF_SEPARATOR) == 0 && static_cast<int>(item.command) == command);
+    });
+}
+
+// Runs the menu until a person chooses; returns the command, or 0 when dismissed.
+int track(HMENU menu) {
+    Tracking& state = tracking();
+    state.menu = menu;
+    state.chosen.reset();
+    if (HWND active = activeModalWindow()) report(desktop::Event::What::Menu, active);
+    MSG message;
+    while (!state.chosen) {
+        if (!GetMessageA(&message, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    const int command = state.chosen.value_or(0);
+    state.menu = nullptr;
+    state.chosen.reset();
+    if (HWND active = activeModalWindow()) report(desktop::Event::What::MenuClosed, active);
+    return command;
+}
+
+HMENU standardSystemMenu(HWND window) {
+    auto* menu = new HMENU__;
+    if ((window->style & WS_MINIMIZEBOX) != 0) menu->items.push_back({"&Restore", 0, SC_RESTORE, nullptr});
+    menu->items.push_back({"&Move", 0, SC_MOVE, nullptr});
+    if ((window->style & WS_MINIMIZEBOX) != 0) menu->items.push_back({"Mi&nimize", 0, SC_MINIMIZE, nullptr});
+    menu->items.push_back({"&Close", 0, SC_CLOSE, nullptr});
+    return menu;
+}
+
+}  // namespace
+
+std::optional<std::vector<desktop::MenuItem>> openMenu() {
+    if (tracking().menu == nullptr) return std::nullopt;
+    return describe(tracking().menu);
+}
+
+std::string chooseFromOpenMenu(int command) {
+    Tracking& state = tracking();
+    if (state.menu == nullptr) return "no menu is open";
+    if (command != 0 && !offers(state.menu, command)) return "the open menu has no such item";
+    state.chosen = command;
+    PostMessageA(nullptr, WM_NULL, 0, 0);
+    return {};
+}
+
+bool isMenuOpen() { return tracking().menu != nullptr; }
+
+bool systemMenuOffers(HWND window, int command) {
+    return (window->style & WS_SYSMENU) != 0 && offers(GetSystemMenu(window, FALSE), command);
+}
+
+void trackSystemMenu(HWND window) {
+    if ((window->style & WS_SYSMENU) == 0) return;
+    const int command = track(GetSystemMenu(window, FALSE));
+    if (command != 0) PostMessageA(window, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+HMENU LoadMenuA(HINSTANCE, LPCSTR name) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    const int id = static_cast<int>(reinterpret_cast<UINT_PTR>(name));
+    for (const auto& [menuId, menu] : programResources().menus) {
+        if (menuId == id) return build(menu);
+    }
+    return nullptr;
+}
+
+HMENU GetSubMenu(HMENU menu, int position) {
+    if (menu == nullptr || position < 0 || position >= static_cast<int>(menu->items.size())) return nullptr;
+    return menu->items[static_cast<std::size_t>(position)].popup;
+}
+
+int GetMenuItemCount(HMENU menu) { return menu != nullptr ? static_cast<int>(menu->items.size()) : -1; }
+
+BOOL DestroyMenu(HMENU menu) {
+    if (menu == nullptr) return FALSE;
+    for (auto& item : menu->items) DestroyMenu(item.popup);
+    delete menu;
+    return TRUE;
+}
+
+HMENU GetSystemMenu(HWND window, BOOL revert) {
+    if (!isLive(window)) return nullptr;
+    if (revert && window->systemMenu != nullptr) {
+        DestroyMenu(window->systemMenu);
+        window->systemMenu = nullptr;
+        return nullptr;
+    }
+    if (window->systemMenu == nullptr) window->systemMenu = standardSystemMenu(window);
+    return window->systemMenu;
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR caption) {
+    if (menu == nullptr) return FALSE;
+    HMENU__::Item item;
+    item.flags = flags;
+    item.caption = caption != nullptr && (flags & MF_SEPARATOR) == 0 ? caption : "";
+    if ((flags & MF_POPUP) != 0) {
+        item.popup = reinterpret_cast<HMENU>(idOrPopup);
+    } else {
+        item.command = static_cast<UINT>(idOrPopup);
+    }
+    menu->items.push_back(std::move(item));
+    return TRUE;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT) {
+    if (menu == nullptr || !isLive(owner)) return FALSE;
+    const int command = track(menu);
+    if ((flags & TPM_RETURNCMD) != 0) return command;
+    if (command != 0) PostMessageA(owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    return TRUE;
+}

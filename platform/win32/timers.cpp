@@ -1,0 +1,92 @@
+// Window timers on the desktop's clock. A tick is made when the queue is otherwise empty and
+// the timer is due; the next one is due a whole period later, so at most one is ever pending.
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/layer.h"
+#include "platform/win32/window_object.h"
+#include "platform/win32/windows.h"
+
+namespace win32 {
+namespace {
+
+struct Timer {
+    HWND window;
+    UINT_PTR id;
+    UINT period;
+    std::uint64_t due;
+    TIMERPROC callback;
+};
+
+std::vector<Timer>& timers() {
+    static std::vector<Timer> all;
+    return all;
+}
+
+}  // namespace
+
+bool nextTimerDue(std::uint64_t& due) {
+    auto& all = timers();
+    if (all.empty()) return false;
+    due = std::min_element(all.begin(), all.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; })->due;
+    return true;
+}
+
+bool takeDueTimer(MSG& message) {
+    auto& all = timers();
+    const std::uint64_t time = now();
+    auto first = all.end();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (it->due <= time && (first == all.end() || it->due < first->due)) first = it;
+    }
+    if (first == all.end()) return false;
+    message = MSG{};
+    message.hwnd = first->window;
+    message.message = WM_TIMER;
+    message.wParam = first->id;
+    message.lParam = reinterpret_cast<LPARAM>(first->callback);
+    message.time = static_cast<DWORD>(time);
+    const std::uint64_t period = std::max<UINT>(first->period, 1);
+    while (first->due <= time) first->due += period;
+    return true;
+}
+
+bool isTimerOf(HWND window, UINT_PTR id) {
+    const auto& all = timers();
+    return std::any_of(all.begin(), all.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+}
+
+void forgetTimers(HWND window) {
+    auto& all = timers();
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const Timer& t) { return t.window == window; }), all.end());
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC callback) {
+    if (!isLive(window)) return 0;
+    auto& all = timers();
+    const std::uint64_t due = now() + std::max<UINT>(period, 1);
+    auto existing = std::find_if(all.begin(), all.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+    if (existing != all.end()) {
+        // Setting a running timer again starts its period over.
+        existing->period = period;
+        existing->due = due;
+        existing->callback = callback;
+    } else {
+        all.push_back({window, id, period, due, callback});
+    }
+    report(desktop::Event::What::TimerSet, window, {}, static_cast<long long>(id), period);
+    return id;
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id) {
+    auto& all = timers();
+    auto existing = std::find_if(all.begin(), all.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+    if (existing == all.end()) return FALSE;
+    all.erase(existing);
+    report(desktop::Event::What::TimerKill, window, {}, static_cast<long long>(id));
+    return TRUE;
+}

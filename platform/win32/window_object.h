@@ -1,0 +1,115 @@
+// The layer's window object, the thing an HWND points at. Only the layer includes this.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/winuser.h"
+
+namespace win32 {
+
+// The state a kind of control keeps; each control's source file defines its own.
+struct ControlData {
+    virtual ~ControlData() = default;
+    virtual void describe(desktop::ControlState& state) const = 0;
+};
+
+}  // namespace win32
+
+struct HWND__ {
+    std::string className;
+    WNDPROC proc = nullptr;
+    std::string text;
+    int id = -1;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};          // dialog units: left, top, right, bottom; top-level windows on the screen
+    HWND parent = nullptr;  // a child's parent, a pop-up's owner
+    std::vector<HWND> children;
+    INT_PTR userData = 0;
+    bool needsPaint = false;
+    bool iconic = false;
+    bool destroying = false;
+
+    // Dialogs.
+    std::string name;  // the transcript's name of a top-level window: the template id, or "box"
+    DLGPROC dialogProc = nullptr;
+    INT_PTR dialogMessageResult = 0;
+    bool dialogEnded = false;
+    INT_PTR dialogResult = 0;
+    HWND savedFocus = nullptr;
+    std::string fontName;
+    int pointSize = 8;
+    HMENU systemMenu = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    std::string boxIcon;
+    std::string boxButtons;
+
+    std::unique_ptr<win32::ControlData> control;
+
+    bool isChild() const { return (style & WS_CHILD) != 0; }
+    bool visible() const { return (style & WS_VISIBLE) != 0; }
+    bool enabled() const { return (style & WS_DISABLED) == 0; }
+};
+
+namespace win32 {
+
+// Live windows, oldest first; a handle not in here is stale.
+bool isLive(HWND window);
+const std::vector<HWND>& liveWindows();
+HWND topLevelOf(HWND window);
+std::string controlName(HWND window);  // "102:1024", or "102" for a top-level window
+
+// Reports one observable change to the desktop.
+void report(desktop::Event::What what, HWND window, const std::string& text = {}, long long a = 0, long long b = 0);
+
+// Base units of the dialog font, in pixels: the layer's own geometry (menus, screen points).
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+
+HWND createWindow(const std::string& className, const std::string& text, DWORD style, DWORD exStyle,
+                  const RECT& rect, HWND parent, int id);
+WNDPROC classProcedure(const std::string& className);
+
+// The window procedures of the control classes.
+LRESULT buttonProcedure(HWND, UINT, WPARAM, LPARAM);
+LRESULT editProcedure(HWND, UINT, WPARAM, LPARAM);
+LRESULT staticProcedure(HWND, UINT, WPARAM, LPARAM);
+LRESULT listBoxProcedure(HWND, UINT, WPARAM, LPARAM);
+LRESULT progressProcedure(HWND, UINT, WPARAM, LPARAM);
+LRESULT animationProcedure(HWND, UINT, WPARAM, LPARAM);
+
+// Messages of the layer's own, for input that the real controls take as mouse positions.
+constexpr UINT kTypeTextMessage = WM_APP + 0x300;   // an edit takes its pending typed text
+constexpr UINT kSelectLineMessage = WM_APP + 0x301; // a list box line clicked: wParam index, lParam 1 for a double click
+
+// Keeps what a person typed into an edit until its kTypeTextMessage is handled.
+void setTypedText(HWND edit, const std::string& text);
+
+// The frame an animation control shows now, as RGB24 rows.
+std::vector<std::uint8_t> animationPicture(HWND animation, int& width, int& height);
+
+// The icon an icon control shows.
+HICON staticIcon(HWND control);
+
+// Drops a dying window's queued messages and timers.
+void forgetWindow(HWND window);
+void forgetTimers(HWND window);
+
+// The next time a timer is due, if any; and the WM_TIMER of a due timer, made on demand.
+bool nextTimerDue(std::uint64_t& due);
+bool takeDueTimer(MSG& message);
+bool isTimerOf(HWND window, UINT_PTR id);
+
+// Opens the system menu of a window as a pop-up, as Alt+Space does.
+void trackSystemMenu(HWND window);
+
+// Sets a window's text as a person typed it: no report of a change by the program.
+void setTextByPerson(HWND window, const std::string& text);
+
+}  // namespace win32

@@ -1,0 +1,86 @@
+// Operation feedback: the log, the progress bar, the busy animation, message draining,
+// cancel polling, counting, path trimming and the optional tones and boxes.
+#include "ui/MainDlg.h"
+#include "ui/OperationScope.h"
+
+void CMainDlg::ClearLog() { m_listLog.SendMessage(LB_RESETCONTENT); }
+
+void CMainDlg::AddLogLine(CString text) {
+    m_listLog.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
+}
+
+void CMainDlg::RefreshLog() { m_listLog.RedrawWindow(nullptr, nullptr, RDW_UPDATENOW); }
+
+void CMainDlg::ScrollLog(int index) { m_listLog.SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index)); }
+
+void CMainDlg::StartAnimation() { m_animate.SendMessage(ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, -1)); }
+
+void CMainDlg::StopAnimation() {
+    m_animate.SendMessage(ACM_STOP);
+    m_animate.SendMessage(ACM_PLAY, 0, MAKELPARAM(0, 0));
+}
+
+void CMainDlg::SetProgressRange(int lower, int upper) {
+    m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper));
+}
+
+int CMainDlg::SetProgressPos(int pos) {
+    PumpMessages();
+    return LOWORD(m_progress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos)));
+}
+
+void CMainDlg::PumpMessages() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!::IsDialogMessageA(m_hWnd, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
+int CMainDlg::CheckCancel() {
+    PumpMessages();
+    const int cancel = m_bCancel;
+    m_bCancel = 0;
+    return cancel;
+}
+
+int CMainDlg::CountFiles(UncIterator iterator) {
+    int count = 0;
+    iterator.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
+    if (iterator.IsEnd()) return 0;
+    for (;;) {
+        count++;
+        if (CheckCancel()) break;
+        iterator.Next();
+        if (iterator.IsEnd()) break;
+    }
+    return count;
+}
+
+CString CMainDlg::TrimSeparator(CString path, CString separator) {
+    if (path.IsEmpty()) return path;
+    const int length = separator.GetLength();
+    if (path.Left(length) == separator) path = path.Mid(length);
+    // The code page has no lead bytes, so the last character is never a trail byte.
+    if (!path.IsEmpty() && path.Right(length) == separator) path = path.Left(path.GetLength() - length);
+    return path;
+}
+
+void CMainDlg::BeepIfEnabled(DWORD frequency, DWORD duration) {
+    if (m_bBeep) ::Beep(frequency, duration);
+}
+
+void CMainDlg::ErrorBoxIfEnabled(CString text) {
+    if (m_bErrorBox) AfxMessageBox(text, MB_OK, 0);
+}
+
+COperationScope::~COperationScope() {
+    if (--m_dialog.m_nOperationsRunning > 0) return;
+    while (!m_dialog.m_pendingDrops.empty()) {
+        HDROP drop = m_dialog.m_pendingDrops.front();
+        m_dialog.m_pendingDrops.erase(m_dialog.m_pendingDrops.begin());
+        m_dialog.HandleDrop(drop);
+    }
+}

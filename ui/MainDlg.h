@@ -1,0 +1,100 @@
+// The main dialog: every option, path and control the operator touches, and every disk
+// operation as a member operation.
+#pragma once
+
+#include <vector>
+
+#include "platform/afx/afxcmn.h"
+#include "platform/afx/afxwin.h"
+#include "platform/unc/unc.h"
+#include "res/resource.h"
+#include "ui/DiskPromptDlg.h"
+
+class CMainDlg : public CDialog {
+public:
+    explicit CMainDlg(CWnd* parent = nullptr);
+    ~CMainDlg() override;
+
+    enum { IDD = IDD_TANDREL_DIALOG };
+
+    CDiskPromptDlg m_prompt;
+    int m_bCancel;
+    int m_nFileCount;
+    int m_nTicks;
+    char m_szDroppedFile[64];
+    CAnimateCtrl m_animate;
+    CProgressCtrl m_progress;
+    CListBox m_listLog;
+    CString m_strDiskPath;
+    int m_bDirectories;
+    int m_bFiles;
+    int m_bRecursive;
+    int m_bDepthFirst;
+    CString m_strTempPath;
+    int m_bErrorBox;
+    int m_bBeep;
+    int m_bVerify;
+    int m_bSeekNextDisk;
+    int m_bDeleteBeforeCopy;
+    int m_nDisks;
+
+    void EnableOperationButtons(BOOL enable);
+
+    // Operation feedback.
+    void ClearLog();
+    void AddLogLine(CString text);
+    void RefreshLog();
+    void ScrollLog(int index);
+    void StartAnimation();
+    void StopAnimation();
+    void SetProgressRange(int lower, int upper);
+    int SetProgressPos(int pos);
+    void PumpMessages();
+    int CheckCancel();
+    int CountFiles(UncIterator iterator);
+    static CString TrimSeparator(CString path, CString separator);
+    void BeepIfEnabled(DWORD frequency, DWORD duration);
+    void ErrorBoxIfEnabled(CString text);
+
+    // Disk operations.
+    int WriteDisk(int fileCount);
+    int VerifyDisk(int fileCount);
+    void DeleteAllFiles(CString location);
+    void WriteNextDisk();
+    void StartSeeking();
+    int StartSession();
+
+protected:
+    HICON m_hIcon;
+    // Drops that arrive while another operation runs wait here until it ends.
+    std::vector<HDROP> m_pendingDrops;
+    int m_nOperationsRunning;
+
+    friend class COperationScope;
+
+    void DoDataExchange(CDataExchange* exchange) override;
+    BOOL PreTranslateMessage(MSG* message) override;
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnContextMenu(CWnd* window, CPoint point);
+    void OnCopyToDisk();
+    void OnCopyFromDisk();
+    void OnBrowse();
+    void OnMultipleCopy();
+    void OnTimer(UINT_PTR id);
+    void OnDeleteDiskA();
+    void OnDeleteDiskB();
+    void OnDeleteDiskPath();
+    void OnDeleteDiskTemporary();
+    void OnDropFiles(HDROP drop);
+
+    int CopyTempToDisk(BOOL bSession, int nFileCount);
+    void HandleDrop(HDROP drop);
+    BOOL RefuseDangerousLocation(const CString& location);
+
+    DECLARE_MESSAGE_MAP()
+};
