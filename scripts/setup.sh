@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what building and testing Tandrel needs on Debian, skipping what is there.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev
+          qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
