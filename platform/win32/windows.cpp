@@ -134,6 +134,7 @@ BOOL DestroyWindow(HWND window) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     }
     forgetWindow(window);
+    if (window->systemMenu != nullptr) DestroyMenu(window->systemMenu);
     delete window;
     return TRUE;
 }
