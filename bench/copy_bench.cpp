@@ -94,6 +94,8 @@ struct Bench {
         const fs::path target = root / "target";
         fs::remove_all(source);
         fill(source, count, size);
+        // A disk's files are on its medium before it is read, not waiting in the page cache.
+        runCommand({"sync"});
         fs::create_directories(root / "b");
         fs::create_directories(root / "z");
 
