@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,21 @@ public:
         std::stringstream contents;
         contents << file.rdbuf();
         return contents.str();
+    }
+
+    // Gives a file a mode and a last-write time, as a copy must keep them.
+    static void stamp(const std::string& hostPath, mode_t mode, timespec lastWrite)
+    {
+        chmod(hostPath.c_str(), mode);
+        const timespec times[2] = {{1000, 0}, lastWrite};
+        utimensat(AT_FDCWD, hostPath.c_str(), times, 0);
+    }
+
+    static struct stat status(const std::string& hostPath)
+    {
+        struct stat result {};
+        lstat(hostPath.c_str(), &result);
+        return result;
     }
 
     static bool exists(const std::string& hostPath)

@@ -85,3 +85,30 @@ TEST(DosToHost, NamesDosCannotCarryAreInvalid)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DosToHost, FolderReachedBeforeIsLookedUpAgainWhenReplacedOrRemapped)
+{
+    DriveSandbox sandbox;
+    sandbox.write(sandbox.path('C', "source.txt"), "s");
+    std::filesystem::create_directories(sandbox.path('C', "CopyTemp"));
+    ASSERT_TRUE(CopyFileA("C:\\source.txt", "C:\\CopyTemp\\first.txt", FALSE));
+
+    std::filesystem::rename(sandbox.path('C', "CopyTemp"), sandbox.path('C', "Old"));
+    EXPECT_FALSE(CopyFileA("C:\\source.txt", "C:\\CopyTemp\\second.txt", FALSE)) << "expected the folder gone";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+    std::filesystem::create_directories(sandbox.path('C', "CopyTemp"));
+    ASSERT_TRUE(CopyFileA("C:\\source.txt", "C:\\CopyTemp\\third.txt", FALSE));
+    EXPECT_TRUE(DriveSandbox::exists(sandbox.path('C', "CopyTemp/third.txt"))) << "expected the new folder";
+    EXPECT_EQ(DriveSandbox::listing(sandbox.path('C', "Old")), std::vector<std::string>{"first.txt"});
+
+    sandbox.write(sandbox.root + "/other_c/source.txt", "o");
+    std::filesystem::create_directories(sandbox.root + "/other_c/CopyTemp");
+    sandbox.map('C', sandbox.root + "/other_c");
+    ASSERT_TRUE(CopyFileA("C:\\source.txt", "C:\\CopyTemp\\fourth.txt", FALSE));
+    EXPECT_EQ(DriveSandbox::read(sandbox.root + "/other_c/CopyTemp/fourth.txt"), "o") << "expected the new map";
+}
+
+}  // namespace

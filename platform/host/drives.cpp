@@ -28,6 +28,7 @@ struct Drive {
 };
 
 std::array<Drive, 26> driveTable;
+std::uint64_t generation = 0;
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -201,6 +202,7 @@ bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error)
     specs.insert(specs.end(), flags.begin(), flags.end());
 
     driveTable = {};
+    ++generation;
     const std::string data = dataFolder();
     std::vector<DriveSpec> defaults = {
         {'A', data + "/drive_a", false}, {'B', data + "/drive_b", false},
@@ -229,6 +231,7 @@ void insertMedium(char letter, const std::string& hostFolder)
     Drive* drive = driveFor(letter);
     if (!drive)
         return;
+    ++generation;
     bool wasRemovable = !drive->mapped || drive->removable;
     mapDrive({upperAscii(letter), absoluteHostPath(hostFolder, workingFolder()), false});
     drive->removable = wasRemovable;
@@ -240,9 +243,12 @@ void ejectMedium(char letter)
     Drive* drive = driveFor(letter);
     if (!drive || !drive->mapped)
         return;
+    ++generation;
     drive->ejected = true;
     currentFolders().resetFolder(letter);
 }
+
+std::uint64_t driveMapGeneration() { return generation; }
 
 std::optional<std::string> dosPathFor(const std::string& hostPath)
 {

@@ -2,6 +2,7 @@
 // drive. Set up once at start (flags, config file, defaults); the headless desktop changes media.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error);
 
 void insertMedium(char drive, const std::string& hostFolder);
 void ejectMedium(char drive);
+
+// Changes with every configure, insert and eject; what was resolved under an older map is void.
+std::uint64_t driveMapGeneration();
 
 // The DOS path of a host file through the most specific drive; nullopt when no drive reaches it
 // or a name on the way cannot be carried by a DOS path.

@@ -1,5 +1,5 @@
-// Copies and whole-file replacements: written under a temporary name, renamed into place only
-// when every byte is written, and flushed to the medium on removable drives.
+// Copies and whole-file replacements: written beside the destination out of sight, put under
+// the destination's name only when every byte is written, and flushed on removable drives.
 #include <cerrno>
 #include <random>
 #include <vector>
@@ -16,19 +16,36 @@ namespace host {
 
 namespace {
 
-// A file being written beside its destination; removed again unless it was renamed into place.
+std::string temporaryName()
+{
+    static std::mt19937 random{std::random_device{}()};
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = ".tandrel-";
+    for (int i = 0; i < 8; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return name + ".tmp";
+}
+
+// A file being written beside its destination, invisible until it is placed. Where the file
+// system allows, it has no name at all until it is linked in under its final one, so nothing is
+// left behind even by a crash; elsewhere it has a hidden temporary name, renamed into place.
 class TemporaryFile {
 public:
-    static std::optional<TemporaryFile> create(const SharedFd& folder, DWORD& error)
+    static std::optional<TemporaryFile> create(const SharedFd& folder, mode_t mode, DWORD& error)
     {
-        static std::mt19937 random{std::random_device{}()};
-        static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0;
+        if (canLinkUnnamed) {
+            int fd = ::openat(folder->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0777);
+            if (fd >= 0)
+                return TemporaryFile(folder, {}, Fd(fd));
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
+                return std::nullopt;
+            }
+        }
         for (int attempt = 0; attempt < 64; ++attempt) {
-            std::string name = ".tandrel-";
-            for (int i = 0; i < 8; ++i)
-                name += letters[random() % (sizeof letters - 1)];
-            name += ".tmp";
-            int fd = ::openat(folder->get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            std::string name = temporaryName();
+            int fd = ::openat(folder->get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
             if (fd >= 0)
                 return TemporaryFile(folder, std::move(name), Fd(fd));
             if (errno != EEXIST) {
@@ -49,18 +66,70 @@ public:
     ~TemporaryFile()
     {
         fd_.reset();
-        if (!placed_)
+        if (!placed_ && !name_.empty())
             ::unlinkat(folder_->get(), name_.c_str(), 0);
     }
 
     int fd() const { return fd_.get(); }
 
-    // Closes (the close counts: some file systems report write errors only there), flushes
-    // first when the medium must hold it, and renames the file over `name`.
+    // Puts the written file under `name`, flushed first when the medium must hold it. The close
+    // counts: some file systems report write errors only there.
     DWORD place(const std::string& name, bool flushToMedium, bool failIfExists)
     {
         if (flushToMedium && ::fsync(fd_.get()) != 0)
             return writeError(errno);
+        DWORD error = name_.empty() ? linkUnnamed(name, failIfExists) : closeAndRename(name, failIfExists);
+        if (error)
+            return error;
+        placed_ = true;
+        if (flushToMedium && ::fsync(folder_->get()) != 0) {
+            // The name may not be on the medium: a failure, and no file left that looks done.
+            error = writeError(errno);
+            ::unlinkat(folder_->get(), name.c_str(), 0);
+        }
+        return error;
+    }
+
+    static DWORD writeError(int error) { return error == EIO ? ERROR_WRITE_FAULT : dosErrorFromErrno(error); }
+
+private:
+    TemporaryFile(SharedFd folder, std::string name, Fd fd)
+        : folder_(std::move(folder)), name_(std::move(name)), fd_(std::move(fd))
+    {
+    }
+
+    int linkAs(const std::string& name)
+    {
+        std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        return ::linkat(AT_FDCWD, self.c_str(), folder_->get(), name.c_str(), AT_SYMLINK_FOLLOW);
+    }
+
+    DWORD linkUnnamed(const std::string& name, bool failIfExists)
+    {
+        if (linkAs(name) == 0) {
+            if (fd_.closeChecked() == 0)
+                return ERROR_SUCCESS;
+            DWORD error = writeError(errno);
+            ::unlinkat(folder_->get(), name.c_str(), 0);
+            return error;
+        }
+        if (errno != EEXIST)
+            return writeError(errno);
+        if (failIfExists)
+            return ERROR_FILE_EXISTS;
+        // A file to replace: the new one gets a temporary name and is renamed over it.
+        for (int attempt = 0; attempt < 64 && name_.empty(); ++attempt) {
+            std::string temporary = temporaryName();
+            if (linkAs(temporary) == 0)
+                name_ = std::move(temporary);
+            else if (errno != EEXIST)
+                return writeError(errno);
+        }
+        return name_.empty() ? ERROR_ACCESS_DENIED : closeAndRename(name, false);
+    }
+
+    DWORD closeAndRename(const std::string& name, bool failIfExists)
+    {
         if (fd_.closeChecked() != 0)
             return writeError(errno);
         int folder = folder_->get();
@@ -77,26 +146,11 @@ public:
         }
         if (renamed != 0)
             return errno == EEXIST ? ERROR_FILE_EXISTS : writeError(errno);
-        placed_ = true;
-        if (flushToMedium && ::fsync(folder_->get()) != 0) {
-            // The name may not be on the medium: a failure, and no file left that looks done.
-            DWORD error = writeError(errno);
-            ::unlinkat(folder_->get(), name.c_str(), 0);
-            return error;
-        }
         return ERROR_SUCCESS;
     }
 
-    static DWORD writeError(int error) { return error == EIO ? ERROR_WRITE_FAULT : dosErrorFromErrno(error); }
-
-private:
-    TemporaryFile(SharedFd folder, std::string name, Fd fd)
-        : folder_(std::move(folder)), name_(std::move(name)), fd_(std::move(fd))
-    {
-    }
-
     SharedFd folder_;
-    std::string name_;
+    std::string name_;  // empty while the file has no name
     Fd fd_;
     bool placed_ = false;
 };
@@ -131,12 +185,14 @@ DWORD copyByReading(int in, int out)
     }
 }
 
-// In-kernel copies first; they fall back when the file systems cannot do them.
-DWORD copyData(int in, int out, bool mustReadMedium)
+// In-kernel copies first; they fall back when the file systems cannot do them. `size` is the
+// source's size when the copy began: the copy stops there rather than asking for its end.
+DWORD copyData(int in, int out, off_t size, bool mustReadMedium)
 {
     bool fallBack = mustReadMedium;  // a reflink would skip reading the medium at all
-    for (bool first = true; !fallBack; first = false) {
-        ssize_t count = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    off_t copied = 0;
+    for (bool first = true; !fallBack && copied < size; first = false) {
+        ssize_t count = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
         if (count == 0)
             return ERROR_SUCCESS;
         if (count < 0 && errno == EINTR)
@@ -148,8 +204,11 @@ DWORD copyData(int in, int out, bool mustReadMedium)
             else
                 return TemporaryFile::writeError(errno);
         }
+        copied += count > 0 ? count : 0;
     }
-    for (bool first = true;; first = false) {
+    if (!fallBack)
+        return ERROR_SUCCESS;
+    for (bool first = true; copied < size || mustReadMedium; first = false) {
         ssize_t count = ::sendfile(out, in, nullptr, 1 << 30);
         if (count == 0)
             return ERROR_SUCCESS;
@@ -158,9 +217,11 @@ DWORD copyData(int in, int out, bool mustReadMedium)
         if (count < 0) {
             if (first && (errno == EINVAL || errno == ENOSYS))
                 return copyByReading(in, out);
-            return TemporaryFile::writeError(errno);
+            return errno == EIO ? ERROR_READ_FAULT : TemporaryFile::writeError(errno);
         }
+        copied += count;
     }
+    return ERROR_SUCCESS;
 }
 
 // What a destination name allows: a read-only file or a folder is never replaced.
@@ -181,6 +242,25 @@ DWORD checkDestination(const Entry& destination, bool failIfExists, const struct
 // Mode and times the destination's file system cannot hold (a FAT medium) are not a failure.
 bool isUnsupported(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP; }
 
+// What the process's umask leaves of a mode at creation, read once: nothing here changes it.
+mode_t createdMode(mode_t mode)
+{
+    static const mode_t mask = [] {
+        mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
+    return mode & 0777 & ~mask;
+}
+
+// Gives the temporary file `mode` when creation did not already.
+DWORD setMode(int fd, mode_t mode)
+{
+    if (createdMode(mode) != mode && ::fchmod(fd, mode) != 0 && !isUnsupported(errno))
+        return TemporaryFile::writeError(errno);
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
@@ -188,9 +268,10 @@ DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
     if (destination.drive.readOnly || destination.isRoot() || source.isRoot())
         return ERROR_ACCESS_DENIED;
     struct stat status {};
-    if (!statEntry(source, status))
+    // Only a regular file is opened, so no device or pipe is ever touched by a copy.
+    if (source.type != DT_REG && !statEntry(source, status))
         return dosErrorFromErrno(errno);
-    if (!S_ISREG(status.st_mode))
+    if (source.type != DT_REG && !S_ISREG(status.st_mode))
         return ERROR_ACCESS_DENIED;  // folders, links and devices are not copied
     Fd in(::openat(source.folder->get(), source.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in || ::fstat(in.get(), &status) != 0)
@@ -204,14 +285,15 @@ DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
         ::fdatasync(in.get());
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
     }
+    mode_t mode = status.st_mode & 07777;
     DWORD error = ERROR_SUCCESS;
-    std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, error);
+    std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode), error);
     if (!temporary)
         return error;
-    if ((error = copyData(in.get(), temporary->fd(), source.drive.removable)))
+    if ((error = copyData(in.get(), temporary->fd(), status.st_size, source.drive.removable)))
         return error;
-    if (::fchmod(temporary->fd(), status.st_mode & 07777) != 0 && !isUnsupported(errno))
-        return TemporaryFile::writeError(errno);
+    if ((error = setMode(temporary->fd(), mode)))
+        return error;
     const timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(temporary->fd(), times) != 0 && !isUnsupported(errno))
         return TemporaryFile::writeError(errno);
@@ -225,22 +307,15 @@ DWORD replaceFile(const Entry& entry, std::string_view contents)
     if (DWORD error = checkDestination(entry, false, nullptr))
         return error;
     struct stat existing {};
-    mode_t mode = 0;
-    if (statEntry(entry, existing) && S_ISREG(existing.st_mode)) {
-        mode = existing.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
+    mode_t mode = statEntry(entry, existing) && S_ISREG(existing.st_mode) ? existing.st_mode & 07777 : createdMode(0666);
     DWORD error = ERROR_SUCCESS;
-    std::optional<TemporaryFile> temporary = TemporaryFile::create(entry.folder, error);
+    std::optional<TemporaryFile> temporary = TemporaryFile::create(entry.folder, createdMode(mode), error);
     if (!temporary)
         return error;
     if ((error = writeAll(temporary->fd(), contents.data(), contents.size())))
         return error;
-    if (::fchmod(temporary->fd(), mode) != 0 && !isUnsupported(errno))
-        return TemporaryFile::writeError(errno);
+    if ((error = setMode(temporary->fd(), mode)))
+        return error;
     return temporary->place(entry.name, entry.drive.removable, false);
 }
 

@@ -1,7 +1,9 @@
 #include "platform/host/entry.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 
@@ -54,7 +56,102 @@ std::optional<std::string> findName(int folderFd, const std::string& dosName)
     return std::nullopt;
 }
 
-std::optional<Entry> lookup(std::string_view dosPath, DWORD& error)
+namespace {
+
+struct Step {
+    SharedFd folder;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+bool sameStep(const struct stat& status, const Step& step)
+{
+    return status.st_dev == step.device && status.st_ino == step.inode;
+}
+
+// Folders lately reached on fixed drives, so that a copy loop into one folder does not walk its
+// path again for every file. A memo is used only after checking, by device and inode, that the
+// drive's folder and every folder on the way are still the ones it holds. Removable drives are
+// never memoized: their presence is looked at afresh on every call.
+struct FolderMemo {
+    std::uint64_t generation = 0;
+    std::string key;  // drive letter and upper-cased components
+    std::string hostFolder;
+    DriveRef drive;
+    std::vector<std::string> names;
+    std::vector<Step> steps;  // the drive's root, then one per name
+};
+
+std::array<FolderMemo, 4> memos;
+std::size_t nextMemo = 0;
+
+std::string memoKey(const DosPath& path, std::size_t count)
+{
+    std::string key(1, path.drive);
+    for (std::size_t i = 0; i < count; ++i) {
+        key += '\\';
+        for (char c : path.components[i])
+            key += upperAscii(c);
+    }
+    return key;
+}
+
+std::optional<Folder> recalled(const std::string& key)
+{
+    for (const FolderMemo& memo : memos) {
+        if (memo.key != key || memo.generation != driveMapGeneration() || memo.steps.empty())
+            continue;
+        struct stat status {};
+        if (::stat(memo.hostFolder.c_str(), &status) != 0 || !sameStep(status, memo.steps[0]))
+            return std::nullopt;
+        for (std::size_t i = 0; i < memo.names.size(); ++i)
+            if (fstatat(memo.steps[i].folder->get(), memo.names[i].c_str(), &status, 0) != 0 ||
+                !sameStep(status, memo.steps[i + 1]))
+                return std::nullopt;
+        return Folder{memo.steps.back().folder, memo.drive};
+    }
+    return std::nullopt;
+}
+
+// The folder that the first `count` components of a path lead to. Errors of the drive itself
+// (not ready, invalid) come back as they are, for the caller to name.
+std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD& error)
+{
+    std::string key = memoKey(path, count);
+    if (std::optional<Folder> folder = recalled(key))
+        return folder;
+    std::optional<DriveRoot> root = openDriveRoot(path.drive, error);
+    if (!root)
+        return std::nullopt;
+    bool memoize = !root->drive.removable;
+    FolderMemo memo{driveMapGeneration(), key, root->hostFolder, root->drive, {}, {}};
+    auto addStep = [&](SharedFd folder) {
+        struct stat status {};
+        memoize = memoize && fstat(folder->get(), &status) == 0;
+        memo.steps.push_back(Step{std::move(folder), status.st_dev, status.st_ino});
+    };
+    addStep(root->folder);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& component = path.components[i];
+        std::string name = findName(memo.steps.back().folder->get(), component).value_or(component);
+        memoize = memoize && name == component;  // a case-insensitive find could be beaten later
+        Fd next(openat(memo.steps.back().folder->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!next) {
+            error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
+            return std::nullopt;
+        }
+        memo.names.push_back(std::move(name));
+        addStep(share(std::move(next)));
+    }
+    Folder folder{memo.steps.back().folder, root->drive};
+    if (memoize) {
+        memos[nextMemo] = std::move(memo);
+        nextMemo = (nextMemo + 1) % memos.size();
+    }
+    return folder;
+}
+
+std::optional<DosPath> checkedPath(std::string_view dosPath, DWORD& error)
 {
     std::string full = fullPathName(dosPath, currentFolders());
     if (full.empty()) {
@@ -76,28 +173,32 @@ std::optional<Entry> lookup(std::string_view dosPath, DWORD& error)
             return std::nullopt;
         }
     }
-    std::optional<DriveRoot> root = openDriveRoot(path->drive, error);
-    if (!root) {
-        // The platform names the drive itself as not ready; anything below it as not found.
-        if (!path->components.empty())
-            error = ERROR_PATH_NOT_FOUND;
+    return path;
+}
+
+// The platform names the drive itself as not ready; anything below it as not found.
+void nameDriveError(const DosPath& path, DWORD& error)
+{
+    if (!path.components.empty() && (error == ERROR_NOT_READY || error == ERROR_INVALID_DRIVE))
+        error = ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+std::optional<Entry> lookup(std::string_view dosPath, DWORD& error)
+{
+    std::optional<DosPath> path = checkedPath(dosPath, error);
+    if (!path)
+        return std::nullopt;
+    std::size_t count = path->components.size();
+    std::optional<Folder> folder = walkFolders(*path, count == 0 ? 0 : count - 1, error);
+    if (!folder) {
+        nameDriveError(*path, error);
         return std::nullopt;
     }
-    Entry entry{root->folder, {}, root->drive};
-    for (std::size_t i = 0; i < path->components.size(); ++i) {
-        const std::string& component = path->components[i];
-        std::string name = findName(entry.folder->get(), component).value_or(component);
-        if (i + 1 == path->components.size()) {
-            entry.name = std::move(name);
-            break;
-        }
-        Fd next(openat(entry.folder->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!next) {
-            error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
-            return std::nullopt;
-        }
-        entry.folder = share(std::move(next));
-    }
+    Entry entry{folder->fd, {}, folder->drive};
+    if (count > 0)
+        entry.name = findName(folder->fd->get(), path->components.back()).value_or(path->components.back());
     if (path->trailingSeparator) {
         // "name\" names a folder: a file of that name does not answer to it.
         struct stat status {};
@@ -123,10 +224,13 @@ std::optional<Folder> openFolder(const Entry& entry, DWORD& error)
 
 std::optional<Folder> openFolder(std::string_view dosPath, DWORD& error)
 {
-    std::optional<Entry> entry = lookup(dosPath, error);
-    if (!entry)
+    std::optional<DosPath> path = checkedPath(dosPath, error);
+    if (!path)
         return std::nullopt;
-    return openFolder(*entry, error);
+    std::optional<Folder> folder = walkFolders(*path, path->components.size(), error);
+    if (!folder)
+        nameDriveError(*path, error);
+    return folder;
 }
 
 }  // namespace host

@@ -20,6 +20,7 @@ struct Entry {
     SharedFd folder;   // for a drive root: the root itself
     std::string name;  // empty for a drive root
     DriveRef drive;
+    unsigned char type = DT_UNKNOWN;  // as a listing reported it, which saves a status call
 
     bool isRoot() const { return name.empty(); }
     const char* hostName() const { return name.empty() ? "." : name.c_str(); }

@@ -99,7 +99,7 @@ struct UncIterator::Walk {
                     continue;
                 }
                 Item item;
-                item.entry = host::Entry{top.folder, found->d_name, drive};
+                item.entry = host::Entry{top.folder, found->d_name, drive, found->d_type};
                 item.isFolder = isFolderEntry(top.listing->folderFd(), *found);
                 item.text = top.text + item.entry.name + (item.isFolder ? "\\" : "");
                 item.insideProtected = top.isProtected;
@@ -241,8 +241,14 @@ int UncIterator::CopyTo(UncPath destination, int overwrite)
     std::optional<host::Entry> target;
     if (destination.Name().empty() && destination.Extension().empty()) {
         std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
+        // On a removable medium a file whose name differs only in case is the one replaced, as
+        // on the platform; there the look costs little beside the flush. Elsewhere the name is
+        // taken as it is, which keeps a copy loop free of folder listings.
+        std::string name = item->entry.name;
+        if (folder && folder->drive.removable)
+            name = host::findName(folder->fd->get(), name).value_or(name);
         if (folder)
-            target = host::Entry{folder->fd, item->entry.name, folder->drive};
+            target = host::Entry{folder->fd, name, folder->drive};
     } else {
         target = host::lookup(destination.FullText(), error);
     }

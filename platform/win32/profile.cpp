@@ -95,7 +95,9 @@ void writeKey(std::vector<std::string>& lines, LPCSTR section, LPCSTR key, LPCST
             return;
         if (!lines.empty() && !trimBlanks(lines.back()).empty())
             lines.emplace_back();
-        lines.push_back("[" + std::string(section) + "]");
+        std::string header = "[";
+        header.append(section).append("]");
+        lines.push_back(std::move(header));
         lines.push_back(std::string(key) + "=" + value);
         return;
     }
