@@ -247,6 +247,18 @@ TEST(UncIteratorCopy, ReplacesButNeverAReadOnlyFileAndNeverCreatesFolders)
     EXPECT_FALSE(DriveSandbox::exists(sandbox.path('C', "NoSuchFolder")));
 }
 
+TEST(UncIteratorCopy, OnARemovableDiskAFileDifferingOnlyInCaseIsReplaced)
+{
+    DriveSandbox sandbox;
+    sandbox.write(sandbox.path('C', "CopyTemp/README.TXT"), "new");
+    sandbox.write(sandbox.path('A', "readme.txt"), "old");
+    UncIterator iterator("C:\\CopyTemp\\*.*");
+    iterator.Start(1, 0, 0, 0);
+    ASSERT_EQ(iterator.CopyTo(UncPath("a:\\"), 1), 1) << GetLastError();
+    EXPECT_EQ(DriveSandbox::listing(sandbox.folder('A')), std::vector<std::string>{"readme.txt"});
+    EXPECT_EQ(DriveSandbox::read(sandbox.path('A', "readme.txt")), "new");
+}
+
 TEST(UncIteratorCopy, FolderAndLinkItemsAreNotCopied)
 {
     DriveSandbox sandbox;

@@ -1,7 +1,5 @@
 #include "platform/host/dos_path.h"
 
-#include <cctype>
-
 namespace host {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -180,15 +178,5 @@ bool isCarriableName(std::string_view name)
 }
 
 bool hasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
-
-std::string joinDos(std::string_view folder, std::string_view name)
-{
-    std::string result(folder);
-    bool bareDrive = result.size() == 2 && result[1] == ':';
-    if (!result.empty() && !isSeparator(result.back()) && !bareDrive)
-        result += '\\';
-    result += name;
-    return result;
-}
 
 }  // namespace host

@@ -49,7 +49,4 @@ std::optional<DosPath> splitFullPath(std::string_view fullPath);
 bool isCarriableName(std::string_view name);
 bool hasWildcard(std::string_view name);
 
-// "C:\A\" + "B" -> "C:\A\B"; a prefix not ending in a separator gets one, except a bare "X:".
-std::string joinDos(std::string_view folder, std::string_view name);
-
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "platform/host/entry.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -96,21 +97,39 @@ std::string memoKey(const DosPath& path, std::size_t count)
     return key;
 }
 
+bool stillHolds(const FolderMemo& memo)
+{
+    struct stat status {};
+    if (memo.generation != driveMapGeneration() || ::stat(memo.hostFolder.c_str(), &status) != 0 ||
+        !sameStep(status, memo.steps[0]))
+        return false;
+    for (std::size_t i = 0; i < memo.names.size(); ++i)
+        if (fstatat(memo.steps[i].folder->get(), memo.names[i].c_str(), &status, 0) != 0 ||
+            !sameStep(status, memo.steps[i + 1]))
+            return false;
+    return true;
+}
+
 std::optional<Folder> recalled(const std::string& key)
 {
-    for (const FolderMemo& memo : memos) {
-        if (memo.key != key || memo.generation != driveMapGeneration() || memo.steps.empty())
+    for (FolderMemo& memo : memos) {
+        if (memo.key != key)
             continue;
-        struct stat status {};
-        if (::stat(memo.hostFolder.c_str(), &status) != 0 || !sameStep(status, memo.steps[0]))
-            return std::nullopt;
-        for (std::size_t i = 0; i < memo.names.size(); ++i)
-            if (fstatat(memo.steps[i].folder->get(), memo.names[i].c_str(), &status, 0) != 0 ||
-                !sameStep(status, memo.steps[i + 1]))
-                return std::nullopt;
-        return Folder{memo.steps.back().folder, memo.drive};
+        if (stillHolds(memo))
+            return Folder{memo.steps.back().folder, memo.drive};
+        memo = FolderMemo{};
     }
     return std::nullopt;
+}
+
+void remember(FolderMemo memo)
+{
+    auto slot = std::find_if(memos.begin(), memos.end(), [&](const FolderMemo& m) { return m.key == memo.key; });
+    if (slot == memos.end()) {
+        slot = memos.begin() + static_cast<std::ptrdiff_t>(nextMemo);
+        nextMemo = (nextMemo + 1) % memos.size();
+    }
+    *slot = std::move(memo);
 }
 
 // The folder that the first `count` components of a path lead to. Errors of the drive itself
@@ -144,10 +163,8 @@ std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD&
         addStep(share(std::move(next)));
     }
     Folder folder{memo.steps.back().folder, root->drive};
-    if (memoize) {
-        memos[nextMemo] = std::move(memo);
-        nextMemo = (nextMemo + 1) % memos.size();
-    }
+    if (memoize)
+        remember(std::move(memo));
     return folder;
 }
 

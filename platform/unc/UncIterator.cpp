@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include "platform/host/dos_error.h"
-#include "platform/host/dos_path.h"
 #include "platform/host/entry.h"
 #include "platform/host/file_ops.h"
 #include "platform/host/wildcard.h"

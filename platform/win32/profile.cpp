@@ -1,6 +1,6 @@
 // Private profile files: INI text in the Windows folder unless the name carries a folder.
-// Sections match their bracketed name exactly, blanks included ("Settings " is not "Settings");
-// every other section, key and comment is kept as it was.
+// Sections match their bracketed name with its blanks exactly ("Settings " is not "Settings"),
+// letters in any case as on the platform; every other section, key and comment is kept.
 #include <optional>
 #include <string>
 #include <vector>
