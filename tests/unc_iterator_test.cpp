@@ -209,6 +209,7 @@ TEST(UncIteratorRemove, NothingDirectlyInTheHomeFolderIsRemoved)
     UncIterator iterator("H:\\*.*");
     ASSERT_EQ(iterator.Start(1, 1, 1, 0), 1);
     EXPECT_EQ(iterator.Remove(1), 0);
+    EXPECT_EQ(UncIterator("H:\\.profile").Remove(1), 0) << "expected the guard before Start too";
     EXPECT_TRUE(DriveSandbox::exists(sandbox.root + "/home/.profile"));
 }
 

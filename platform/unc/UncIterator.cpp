@@ -218,7 +218,7 @@ std::optional<Item> actingItem(const std::optional<Item>* walkCurrent, const std
         error = host::dosErrorFromErrno(errno);
         return std::nullopt;
     }
-    return Item{*entry, text, S_ISDIR(status.st_mode), false};
+    return Item{*entry, text, S_ISDIR(status.st_mode), host::isProtectedFolder(entry->folder->get())};
 }
 
 int reportResult(DWORD error)
