@@ -25,6 +25,16 @@ BOOL CDiskPromptDlg::OnInitDialog() {
     return TRUE;
 }
 
+// Enter takes the hidden default OK even while the Cancel button has the focus: that button
+// is the only control that can hold it, and Enter must hide the window, not stop the run.
+BOOL CDiskPromptDlg::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
 void CDiskPromptDlg::OnCancel() { m_bCancelled = 1; }
 
 void CDiskPromptDlg::ShowMessage(CString text) { AfxMessageBox(text, MB_OK); }

@@ -16,6 +16,7 @@ public:
 
     BOOL Create();
     void ShowMessage(CString text);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     void DoDataExchange(CDataExchange* exchange) override;
