@@ -1,0 +1,70 @@
+// The prompt window of a seeking session: when it shows and hides, and its keys.
+#include "tests/scenario.h"
+
+namespace {
+
+class Prompt : public ::testing::Test {
+protected:
+    void SetUp() override { drives.write('C', "CopyTemp/F1.TXT", "first"); }
+    scenario::Drives drives;
+};
+
+TEST_F(Prompt, IsHiddenUntilASessionStartsAndThenShowsItsStatus) {
+    const auto result = drives.run("dump\neject A\nclick 1048\nclick 1042\ndump\nclick 133:1046\nwait 1500\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"open 133 \"Tandrel\"", "open 102 \"Tandrel\"", "dump-begin",
+                                                   "window 133 \"Tandrel\" visible=0 enabled=1", "dump-end",
+                                                   "text 133:1047 \"Starting session\"", "show 133", "dump-begin",
+                                                   "window 133 \"Tandrel\" visible=1 enabled=1",
+                                                   "  control 133:1047 static \"Starting session\" visible=1 enabled=1",
+                                                   "dump-end"}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"  control 133:1 button \"OK\" visible=0 enabled=1",
+                                                   "  control 133:2 button \"Cancel\" visible=0 enabled=1",
+                                                   "  control 133:1046 button \"Cancel\" visible=1 enabled=1"}));
+}
+
+TEST_F(Prompt, IsHiddenWhileADiskIsWritten) {
+    drives.makeFolder('D', "");
+    const auto result = drives.run("eject A\nclick 1048\nclick 1042\ninsert A \"" + drives.folder('D') +
+                                   "\"\npump 3 dump\nwait 1500\nclick 133:1046\nwait 1000\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"timer tick 2", "hide 133", "list 102:1024 add \"Writing ... C:\\\\CopyTemp\\\\F1.TXT to a:\\\\\"",
+                                                   "list 102:1024 add \"End Of Copy\"", "text 133:1047 \"Copying finished\"",
+                                                   "show 133"}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"hide 133", "dump-begin", "window 133 \"Tandrel\" visible=0 enabled=1", "dump-end",
+                                                   "show 133"}));
+}
+
+// Enter in the prompt takes its hidden default OK, even with the focus on its Cancel button:
+// the window hides, and the next tick shows it again.
+TEST_F(Prompt, EnterHidesItUntilTheNextTick) {
+    const auto result = drives.run("eject A\nclick 1048\nclick 1042\nwait 1500\nclick 133:1046\nkey Enter\ndump\nwait 1500\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"text 133:1047 \"Insert new disk (1/20)\"", "hide 133", "dump-begin",
+                                                   "window 133 \"Tandrel\" visible=0 enabled=1", "dump-end", "timer tick 2",
+                                                   "text 133:1047 \"Insert new disk (2/20)\"", "show 133", "timer kill 2",
+                                                   "hide 133"}));
+}
+
+TEST_F(Prompt, EscapeInItAsksTheRunToStop) {
+    const auto result = drives.run("eject A\nclick 1048\nclick 1042\nwait 1500\nclick 133:1046\nkey Escape\ndump\nwait 1500\nwait 9000\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"dump-begin", "window 133 \"Tandrel\" visible=1 enabled=1", "dump-end",
+                                                   "timer tick 2", "text 133:1047 \"Insert new disk (2/20)\"", "timer kill 2",
+                                                   "hide 133"}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "timer tick"), 2);
+}
+
+TEST_F(Prompt, NewSessionClearsAnEarlierCancel) {
+    const auto result = drives.run("eject A\nclick 1048\nclick 1042\nclick 133:1046\nwait 1500\nclick 1042\nwait 1500\nwait 1500\n"
+                                   "click 133:1046\nwait 1500\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"timer tick 2", "timer kill 2", "hide 133", "text 133:1047 \"Starting session\"",
+                                                   "show 133", "timer set 2 1500", "timer tick 2",
+                                                   "text 133:1047 \"Insert new disk (1/20)\"", "timer tick 2",
+                                                   "text 133:1047 \"Insert new disk (2/20)\"", "timer tick 2",
+                                                   "text 133:1047 \"Insert new disk (3/20)\"", "timer kill 2"}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "timer tick"), 4);
+}
+
+}  // namespace
