@@ -35,25 +35,31 @@ TEST_F(Prompt, IsHiddenWhileADiskIsWritten) {
                                                    "show 133"}));
 }
 
-// Enter in the prompt takes its hidden default OK, even with the focus on its Cancel button:
-// the window hides, and the next tick shows it again.
-TEST_F(Prompt, EnterHidesItUntilTheNextTick) {
-    const auto result = drives.run("eject A\nclick 1048\nclick 1042\nwait 1500\nclick 133:1046\nkey Enter\ndump\nwait 1500\nclick 1\n");
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"text 133:1047 \"Insert new disk (1/20)\"", "hide 133", "dump-begin",
-                                                   "window 133 \"Tandrel\" visible=0 enabled=1", "dump-end", "timer tick 2",
-                                                   "text 133:1047 \"Insert new disk (2/20)\"", "show 133", "timer kill 2",
-                                                   "hide 133"}));
-}
+// A key pressed in the prompt while its Cancel button has the focus. Enter takes the hidden
+// default OK: the window hides until the next tick shows it again. Escape is the cancel command.
+// Either way the click on Cancel has already asked the run to stop.
+struct PromptKey {
+    const char* key;
+    bool visibleAfter;
+};
 
-TEST_F(Prompt, EscapeInItAsksTheRunToStop) {
-    const auto result = drives.run("eject A\nclick 1048\nclick 1042\nwait 1500\nclick 133:1046\nkey Escape\ndump\nwait 1500\nwait 9000\nclick 1\n");
+class PromptKeys : public Prompt, public ::testing::WithParamInterface<PromptKey> {};
+
+TEST_P(PromptKeys, HideOrKeepTheWindowUntilTheNextTick) {
+    const PromptKey& param = GetParam();
+    const auto result = drives.run(std::string("eject A\nclick 1048\nclick 1042\nwait 1500\nclick 133:1046\nkey ") + param.key +
+                                   "\ndump\nwait 1500\nwait 9000\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"dump-begin", "window 133 \"Tandrel\" visible=1 enabled=1", "dump-end",
+    const std::string window = std::string("window 133 \"Tandrel\" visible=") + (param.visibleAfter ? "1" : "0") + " enabled=1";
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"text 133:1047 \"Insert new disk (1/20)\"", "dump-begin", window, "dump-end",
                                                    "timer tick 2", "text 133:1047 \"Insert new disk (2/20)\"", "timer kill 2",
                                                    "hide 133"}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "show 133"), param.visibleAfter ? 1 : 2);
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "hide 133"), param.visibleAfter ? 1 : 2);
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "timer tick"), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, PromptKeys, ::testing::Values(PromptKey{"Enter", false}, PromptKey{"Escape", true}));
 
 TEST_F(Prompt, NewSessionClearsAnEarlierCancel) {
     const auto result = drives.run("eject A\nclick 1048\nclick 1042\nclick 133:1046\nwait 1500\nclick 1042\nwait 1500\nwait 1500\n"
