@@ -20,3 +20,44 @@ TEST(Startup, OpensWithDefaultsWritesTheProfileAndQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ProfileCase {
+    const char* name;
+    const char* before;  // nullptr: no profile file yet
+    std::vector<std::string> keptLines;
+};
+
+class StartupProfile : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(StartupProfile, SetsQuitNormalToZeroAndKeepsTheRest) {
+    scenario::Drives drives;
+    if (GetParam().before != nullptr) drives.write('C', "WINDOWS/tandrel.INI", GetParam().before);
+    const auto result = drives.run("click 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string profile = drives.read('C', "WINDOWS/tandrel.INI");
+    EXPECT_NE(profile.find("[Settings ]\r\nQuitNormal=0\r\n"), std::string::npos) << "expected QuitNormal=0 under [Settings ], got:\n" << profile;
+    EXPECT_EQ(profile.find("QuitNormal=1"), std::string::npos) << "expected the old value gone, got:\n" << profile;
+    EXPECT_EQ(profile.find("QuitNormal=7"), std::string::npos) << "expected the old value gone, got:\n" << profile;
+    for (const auto& line : GetParam().keptLines) {
+        EXPECT_NE(profile.find(line), std::string::npos) << "expected " << line << " kept, got:\n" << profile;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupProfile,
+    ::testing::Values(ProfileCase{"NoFile", nullptr, {}},
+                      ProfileCase{"OldOne", "[Settings ]\r\nQuitNormal=1\r\n", {}},
+                      ProfileCase{"OldSevenAmongOthers", "[Other]\r\nKey=v\r\n[Settings ]\r\nQuitNormal=7\r\nKeep=yes\r\n",
+                                  {"[Other]\r\nKey=v\r\n", "Keep=yes\r\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, QuitNormalStaysZeroWhenTheRunEndsWithoutQuit) {
+    scenario::Drives drives;
+    const auto result = drives.run("dump\n");
+    EXPECT_EQ(result.status, 3) << "expected the script-ended status 3, got " << result.status;
+    EXPECT_EQ(drives.read('C', "WINDOWS/tandrel.INI"), "[Settings ]\r\nQuitNormal=0\r\n");
+}
+
+}  // namespace

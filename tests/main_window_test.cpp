@@ -1,0 +1,74 @@
+// The main window's own handling: About, the cancel request, Enter as Quit and the trimmed
+// disk path, through the real program.
+#include "tests/scenario.h"
+#include "tests/scenario_log.h"
+
+namespace {
+
+using scenario::HasLinesInOrder;
+
+TEST(MainWindow, AboutFromTheSystemMenuIsModalUntilOk) {
+    scenario::Drives drives;
+    const auto result = drives.run("sysmenu 102 16\ndump\nclick 102:1027\nclick 1\ndump\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(HasLinesInOrder(result, {
+        "open 100 \"About Tandrel\"",
+        "window 102 \"Tandrel\" visible=1 enabled=0",
+        "  control 100:-1 static \"Tandrel Version 1.0.0.3\" visible=1 enabled=1",
+        "  control 100:1 button \"OK\" visible=1 enabled=1",
+        "refused click 102:1027: its window is disabled",
+        "destroy 100",
+        "window 102 \"Tandrel\" visible=1 enabled=1",
+        "exit 0",
+    }));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "Reading"));
+}
+
+class CancelWhileIdle : public ::testing::TestWithParam<const char*> {};
+
+// The request stays pending: the next read's count consumes it (range 1) and reads every file.
+TEST_P(CancelWhileIdle, LeavesTheWindowOpenAndTheNextCountConsumesIt) {
+    scenario::Drives drives;
+    drives.write('A', "ONE.TXT", "1");
+    drives.write('A', "TWO.TXT", "2");
+    drives.write('A', "THREE.TXT", "3");
+    const auto result = drives.run(std::string(GetParam()) + "\ndump\nclick 1027\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(HasLinesInOrder(result, {"window 102 \"Tandrel\" visible=1 enabled=1", "progress 102:1014 range 0 1",
+                                         "list 102:1024 add \"End Of Reading\"", "destroy 102", "exit 0"}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Reading ... "), 3);
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "destroy 102"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CancelWhileIdle,
+                         ::testing::Values("click 2", "key Escape", "close 102", "sysmenu 102 61536"));
+
+TEST(MainWindow, EnterWithNoPushButtonFocusedQuits) {
+    scenario::Drives drives;
+    const auto result = drives.run("type 1000 \"b:\\\\\"\nkey Enter\ndump\n");
+    EXPECT_EQ(result.status, 0) << "expected exit 0 from Enter, got " << result.status << "\n" << result.transcript;
+    ASSERT_FALSE(result.lines.empty());
+    EXPECT_EQ(result.lines.back(), "exit 0");
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "dump-begin"));
+}
+
+struct TrimCase {
+    const char* typed;
+    const char* shown;
+};
+
+class DiskPathAfterReading : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(DiskPathAfterReading, LosesOneLeadingAndOneTrailingSeparator) {
+    scenario::Drives drives;
+    const auto result = drives.run("type 1000 " + scenario::Quoted(GetParam().typed) + "\nclick 1027\ndump\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"End Of Reading\"",
+                                         "  control 102:1000 edit " + scenario::Quoted(GetParam().shown) + " visible=1 enabled=1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DiskPathAfterReading,
+                         ::testing::Values(TrimCase{"a:\\", "a:"}, TrimCase{"a:", "a:"}, TrimCase{"\\", ""},
+                                           TrimCase{"\\\\srv\\x\\", "\\srv\\x"}, TrimCase{"a:\\sub\\\\", "a:\\sub\\"}));
+
+}  // namespace
