@@ -27,6 +27,10 @@ void attachDesktop(desktop::Desktop& desktop) {
     desktop.attach(screen, input);
 }
 
+void detachDesktop(desktop::Desktop& desktop) {
+    if (attached == &desktop) attached = nullptr;
+}
+
 desktop::Desktop& theDesktop() { return *attached; }
 
 std::uint64_t now() { return attached != nullptr ? attached->now() : 0; }

@@ -10,6 +10,8 @@
 namespace win32 {
 
 void attachDesktop(desktop::Desktop& desktop);
+// A desktop that goes away while the program lives (a test's) detaches, so nothing reaches it.
+void detachDesktop(desktop::Desktop& desktop);
 desktop::Desktop& theDesktop();
 
 // A modal loop in progress: message boxes, dialogs run modally, the main dialog itself.
