@@ -43,6 +43,10 @@ void TestDesktop::thenTimePasses() {
     });
 }
 
+void TestDesktop::thenQuit() {
+    then([] { PostQuitMessage(0); });
+}
+
 std::vector<desktop::Event> TestDesktop::eventsOf(desktop::Event::What what) const {
     std::vector<desktop::Event> found;
     for (const desktop::Event& event : events_) {
@@ -106,8 +110,16 @@ DialogTemplate dialogTemplate(int id, std::vector<DialogItem> items) {
     return dialog;
 }
 
-HWND openDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc) {
-    return CreateDialogIndirectParamA(nullptr, &dialog, owner, proc, 0);
+HWND openDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param) {
+    return CreateDialogIndirectParamA(nullptr, &dialog, owner, proc, param);
+}
+
+void runUntilQuit() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
 }
 
 }  // namespace testdesk

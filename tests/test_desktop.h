@@ -28,6 +28,8 @@ public:
     void then(Step step);
     // Queues a step that lets time pass up to the deadline the program waits for.
     void thenTimePasses();
+    // Queues a step that ends the loop run by runUntilQuit.
+    void thenQuit();
     void advance(std::uint64_t milliseconds) { clock_ += milliseconds; }
 
     desktop::Input& input() { return *input_; }
@@ -71,7 +73,10 @@ DialogItem listBox(int id, short height);
 DialogItem progressBar(int id);
 DialogTemplate dialogTemplate(int id, std::vector<DialogItem> items);
 
-// A visible modeless dialog made from the template, with the default dialog procedure.
-HWND openDialog(const DialogTemplate& dialog, HWND owner = nullptr, DLGPROC proc = nullptr);
+// A visible modeless dialog made from the template; param reaches the procedure's WM_INITDIALOG.
+HWND openDialog(const DialogTemplate& dialog, HWND owner = nullptr, DLGPROC proc = nullptr, LPARAM param = 0);
+
+// The plain message loop of a program, until WM_QUIT.
+void runUntilQuit();
 
 }  // namespace testdesk
