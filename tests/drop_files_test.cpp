@@ -1,0 +1,92 @@
+// Files dropped on the log go into the temporary folder, through the real program.
+#include "tests/scenario.h"
+
+namespace {
+
+std::string logLine(const std::string& text) { return "list 102:1024 add \"" + text + "\""; }
+
+// Dropped files come from the file manager as host paths; Z: maps to the folder they sit in.
+class DropFiles : public ::testing::Test {
+protected:
+    std::string hostPath(const std::string& relative) const { return drives.folder('Z') + "/" + relative; }
+    std::string drop(const std::vector<std::string>& relatives, const std::string& control = "1024") const {
+        std::string line = "drop " + control;
+        for (const auto& relative : relatives) line += " \"" + hostPath(relative) + "\"";
+        return line + "\n";
+    }
+    scenario::Drives drives;
+};
+
+TEST_F(DropFiles, OnlyTheFirstOfSeveralFilesIsCopied) {
+    for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT"}) drives.write('Z', std::string("in/") + name, name);
+    const auto result = drives.run(drop({"in/ONE.TXT", "in/TWO.TXT", "in/THREE.TXT"}) + "click 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{"ONE.TXT"});
+    EXPECT_EQ(drives.read('C', "CopyTemp/ONE.TXT"), "ONE.TXT");
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Reading ... "), 1);
+    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {"enable 102:1 0", "enable 102:1027 0", "enable 102:1019 0",
+                                                       logLine("Reading ... Z:\\\\in\\\\ONE.TXT"), "beep 880 10", "enable 102:1 1",
+                                                       "enable 102:1027 1", "enable 102:1019 1"}));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "list 102:1024 reset"));
+}
+
+TEST_F(DropFiles, FolderGivesTheReadErrorLine) {
+    drives.write('Z', "in/INSIDE.TXT", "i");
+    const auto result = drives.run(drop({"in"}) + "click 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {logLine("Reading ... Z:\\\\in"), logLine("Z:\\\\in  *** ERRROR READING***"),
+                                                       "beep 50 300", "beep 880 10"}));
+    EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{});
+}
+
+TEST_F(DropFiles, NameAlreadyInTheTemporaryFolderIsReplacedAndTheRestKept) {
+    drives.write('C', "CopyTemp/SAME.TXT", "old");
+    drives.write('C', "CopyTemp/OTHER.TXT", "other");
+    drives.write('Z', "SAME.TXT", "new");
+    const auto result = drives.run(drop({"SAME.TXT"}) + "click 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(drives.read('C', "CopyTemp/SAME.TXT"), "new");
+    EXPECT_EQ(drives.read('C', "CopyTemp/OTHER.TXT"), "other");
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "ERRROR"));
+}
+
+// A drop that arrives while a read pumps messages waits for the read to end, so it neither
+// unlocks the buttons in the middle of the read nor gets emptied away by it.
+TEST_F(DropFiles, DropDuringAReadIsHandledAfterTheReadEnds) {
+    for (const char* name : {"A1.TXT", "A2.TXT", "A3.TXT"}) drives.write('A', name, name);
+    drives.write('Z', "LATE.TXT", "late");
+    const auto result = drives.run("pump 2 " + drop({"LATE.TXT"}) + "click 1027\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {logLine("Reading ... a:\\\\A1.TXT"), logLine("End Of Reading"), "enable 102:1 1",
+                                                   logLine("Reading ... Z:\\\\LATE.TXT"), "beep 880 10", "enable 102:1 1"}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "enable 102:1 1"), 2);
+    EXPECT_EQ(drives.list('C', "CopyTemp"), (std::vector<std::string>{"A1.TXT", "A2.TXT", "A3.TXT", "LATE.TXT"}));
+    EXPECT_EQ(drives.read('C', "CopyTemp/LATE.TXT"), "late");
+}
+
+TEST_F(DropFiles, DropOutsideTheLogIsRefused) {
+    drives.write('Z', "F.TXT", "f");
+    const auto result = drives.run(drop({"F.TXT"}, "1000") + drop({"F.TXT"}, "1042") + "click 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "refused drop "), 2);
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "Reading"));
+    EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{});
+}
+
+// A cut path could name another file that exists (here the short one), which would then be
+// copied onto every disk.
+TEST_F(DropFiles, LongPathIsCopiedWholeNotCut) {
+    const std::string folder = "a_folder_with_a_rather_long_name_for_a_floppy_disk_tool";
+    const std::string longName = folder + "/LONGFILE.TXT";
+    drives.write('Z', longName, "the long one");
+    const std::string dosPath = "Z:\\" + folder + "\\LONGFILE.TXT";
+    ASSERT_GT(dosPath.size(), 62u);
+    drives.write('Z', folder + "/" + dosPath.substr(0, 62).substr(dosPath.rfind('\\') + 1), "a cut name");
+    const auto result = drives.run(drop({longName}) + "click 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {logLine("Reading ... Z:\\\\" + folder + "\\\\LONGFILE.TXT"), "beep 880 10"}));
+    EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{"LONGFILE.TXT"});
+    EXPECT_EQ(drives.read('C', "CopyTemp/LONGFILE.TXT"), "the long one");
+}
+
+}  // namespace
