@@ -1,0 +1,133 @@
+// "Copy from disk" through the real program: what lands in C:\CopyTemp and what the log says.
+#include "tests/scenario.h"
+#include "tests/scenario_log.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+
+using scenario::HasLinesInOrder;
+using scenario::LogOf;
+using scenario::QuotedLines;
+
+// One "Reading ... " line per file of A:'s top folder, in listing order, then the end lines.
+std::vector<std::string> ReadingLog(const scenario::Drives& drives) {
+    std::vector<std::string> log;
+    for (const auto& name : scenario::ListingOrder(drives.folder('A'))) log.push_back("Reading ... a:\\" + name);
+    log.push_back("End Of Reading");
+    log.push_back("");
+    return QuotedLines(log);
+}
+
+bool IsReadOnly(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
+TEST(ReadDisk, ReadsTheTopFolderFilesOnlyIntoTheTemporaryFolder) {
+    scenario::Drives drives;
+    drives.write('A', "README.TXT", "read me");
+    drives.write('A', "SETUP.EXE", "setup");
+    drives.write('A', "SUB/INNER.TXT", "inner");
+    const auto result = drives.run("click 1027\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(LogOf(result), ReadingLog(drives));
+    EXPECT_EQ(drives.list('C', "CopyTemp"), (std::vector<std::string>{"README.TXT", "SETUP.EXE"}));
+    EXPECT_EQ(drives.read('C', "CopyTemp/README.TXT"), "read me");
+    EXPECT_TRUE(HasLinesInOrder(result, {"enable 102:1 0", "enable 102:1027 0", "enable 102:1019 0", "text 102:1000 \"a:\"",
+                                         "list 102:1024 add \"End Of Reading\"", "beep 880 100", "enable 102:1 1",
+                                         "enable 102:1027 1", "enable 102:1019 1", "anim 102:1051 stop"}));
+}
+
+struct TemporaryCase {
+    const char* name;
+    bool exists;
+};
+
+class ReadDiskTemporary : public ::testing::TestWithParam<TemporaryCase> {};
+
+// An earlier run's files go, read-only ones too; a sub-folder that held files stays, emptied.
+TEST_P(ReadDiskTemporary, HoldsExactlyTheDiskFilesAfterwards) {
+    scenario::Drives drives;
+    drives.write('A', "README.TXT", "new");
+    drives.makeReadOnly('A', "README.TXT");
+    if (GetParam().exists) {
+        drives.write('C', "CopyTemp/OLD.TXT", "old");
+        drives.makeReadOnly('C', "CopyTemp/OLD.TXT");
+        drives.write('C', "CopyTemp/README.TXT", "stale");
+        drives.makeReadOnly('C', "CopyTemp/README.TXT");
+        drives.write('C', "CopyTemp/SUB/IN.TXT", "in");
+    }
+    const auto result = drives.run("click 1027\nclick 1\n");
+    EXPECT_EQ(LogOf(result), ReadingLog(drives));
+    const std::vector<std::string> expected =
+        GetParam().exists ? std::vector<std::string>{"README.TXT", "SUB"} : std::vector<std::string>{"README.TXT"};
+    EXPECT_EQ(drives.list('C', "CopyTemp"), expected);
+    EXPECT_EQ(drives.list('C', "CopyTemp/SUB"), std::vector<std::string>{});
+    EXPECT_EQ(drives.read('C', "CopyTemp/README.TXT"), "new");
+    EXPECT_TRUE(IsReadOnly(drives.folder('C') + "/CopyTemp/README.TXT")) << "expected the read-only attribute carried along";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadDiskTemporary,
+                         ::testing::Values(TemporaryCase{"Missing", false}, TemporaryCase{"WithEarlierFiles", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadDisk, EmptyDriveLogsOnlyTheEndAndEmptiesTheTemporaryFolder) {
+    scenario::Drives drives;
+    drives.write('A', "README.TXT", "hi");
+    drives.write('C', "CopyTemp/OLD.TXT", "old");
+    const auto result = drives.run("eject A\nclick 1027\nclick 1\n");
+    EXPECT_EQ(LogOf(result), QuotedLines({"End Of Reading", ""}));
+    EXPECT_TRUE(HasLinesInOrder(result, {"eject A", "list 102:1024 add \"End Of Reading\"", "beep 880 100"}));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "box "));
+    EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{});
+}
+
+// As root every permission check passes, so the file that cannot be read is a link to nothing.
+TEST(ReadDisk, UnreadableFileIsReportedAndTheNextOneStillRead) {
+    scenario::Drives drives;
+    drives.write('A', "README.TXT", "hi");
+    std::filesystem::create_symlink(drives.root() + "/nowhere", drives.folder('A') + "/BROKEN.LNK");
+    const auto result = drives.run("click 1041\nclick 1027\nanswer \"OK\"\nclick 1\n");
+    std::vector<std::string> log;
+    for (const auto& name : scenario::ListingOrder(drives.folder('A'))) {
+        log.push_back("Reading ... a:\\" + name);
+        if (name == "BROKEN.LNK") {
+            log.push_back("a:\\BROKEN.LNK  *** ERRROR READING***");
+            log.push_back("");
+        }
+    }
+    log.push_back("End Of Reading");
+    log.push_back("");
+    EXPECT_EQ(LogOf(result), QuotedLines(log));
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"a:\\\\BROKEN.LNK  *** ERRROR READING***\"", "list 102:1024 add \"\"",
+                                         "beep 50 300", "box \"tandrel\" \"a:\\\\BROKEN.LNK\\nRead Error\\n\" OK EXCLAMATION",
+                                         "answer \"OK\"", "list 102:1024 add \"End Of Reading\"", "exit 0"}));
+    EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{"README.TXT"});
+}
+
+// Pumping before the loop: three counted items, then SetProgressPos(0); the fifth empty queue
+// is the first file's SetProgressPos, so its CheckCancel ends the walk.
+TEST(ReadDisk, CancelDuringTheLoopStopsAfterTheFileInHand) {
+    scenario::Drives drives;
+    drives.write('A', "ONE.TXT", "1");
+    drives.write('A', "TWO.TXT", "2");
+    drives.write('A', "THREE.TXT", "3");
+    const auto result = drives.run("pump 5 click 2\nclick 1027\nclick 1\n");
+    const std::string first = scenario::ListingOrder(drives.folder('A')).front();
+    EXPECT_EQ(LogOf(result), QuotedLines({"Reading ... a:\\" + first, "End Of Reading", ""}));
+    EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 3", "progress 102:1014 range 0 1", "beep 880 100", "enable 102:1019 1"}));
+    EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{first});
+}
+
+TEST(ReadDisk, ResetsTheDiskCounter) {
+    scenario::Drives drives;
+    drives.write('C', "CopyTemp/README.TXT", "hi");
+    const auto result = drives.run("type 1000 \"b:\"\nclick 1019\nclick 1019\nclick 1027\nclick 1\n");
+    EXPECT_TRUE(HasLinesInOrder(result, {"text 102:1050 \"1\"", "text 102:1050 \"2\"", "text 102:1050 \"0\"",
+                                         "list 102:1024 add \"End Of Reading\""}));
+}
+
+}  // namespace
