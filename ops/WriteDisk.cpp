@@ -9,6 +9,19 @@ bool IsFloppyDrive(const CString& strDrive) {
     return strDrive == "a" || strDrive == "A" || strDrive == "b" || strDrive == "B";
 }
 
+// The volume that holds a path: its own drive letter, or the current drive's.
+HANDLE OpenVolumeOf(const CString& strPath) {
+    char szVolume[] = "\\\\.\\C:";
+    if (strPath.GetLength() >= 2 && strPath[1] == ':') {
+        szVolume[4] = strPath[0];
+    } else {
+        char szCurrent[MAX_PATH] = "";
+        ::GetCurrentDirectoryA(MAX_PATH, szCurrent);
+        szVolume[4] = szCurrent[0];
+    }
+    return ::CreateFileA(szVolume, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
 }  // namespace
 
 void CMainDlg::OnCopyToDisk() {
@@ -74,6 +87,8 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     m_nDisks++;
     UpdateData(FALSE);
     StartAnimation();
+    // Opened before the first file, so that its flush answers for every file written.
+    HANDLE hVolume = OpenVolumeOf(m_strDiskPath);
     while (!source.IsEnd()) {
         nFile++;
         SetProgressPos(nFile);
@@ -97,6 +112,16 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     }
     SetProgressPos(0);
     source.Close();
+    // Nothing is called written before it is on the disk itself.
+    if (hVolume != INVALID_HANDLE_VALUE) {
+        if (!::FlushFileBuffers(hVolume)) {
+            AddLogLine(strDestination + "  *** ERROR WRITING ***");
+            BeepIfEnabled(50, 300);
+            ErrorBoxIfEnabled("Write Error\n");
+            bError = 1;
+        }
+        ::CloseHandle(hVolume);
+    }
     if (!bSession) BeepIfEnabled(440, 100);
     AddLogLine("End Of Copy");
     AddLogLine("");

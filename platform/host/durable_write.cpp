@@ -2,6 +2,8 @@
 // the destination's name only when every byte is written, and flushed on removable drives.
 #include <cerrno>
 #include <random>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -82,10 +84,12 @@ public:
         if (error)
             return error;
         placed_ = true;
+        noteNameAdded(folder_->get(), name);
         if (flushToMedium && ::fsync(folder_->get()) != 0) {
             // The name may not be on the medium: a failure, and no file left that looks done.
             error = writeError(errno);
             ::unlinkat(folder_->get(), name.c_str(), 0);
+            noteNameRemoved(folder_->get(), name);
         }
         return error;
     }
@@ -187,6 +191,15 @@ DWORD copyByReading(int in, int out)
 
 // In-kernel copies first; they fall back when the file systems cannot do them. `size` is the
 // source's size when the copy began: the copy stops there rather than asking for its end.
+// Files this process put on removable media, and whether a flush of their medium has passed
+// since. Reading one back must reach the medium: the page cache holds what was written, not
+// what the medium kept. Other files are read as they come.
+std::map<std::pair<dev_t, ino_t>, bool>& writtenToMedia()
+{
+    static std::map<std::pair<dev_t, ino_t>, bool> files;
+    return files;
+}
+
 DWORD copyData(int in, int out, off_t size, bool mustReadMedium)
 {
     bool fallBack = mustReadMedium;  // a reflink would skip reading the medium at all
@@ -280,9 +293,12 @@ DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
         return ERROR_ACCESS_DENIED;
     if (DWORD error = checkDestination(destination, failIfExists, &status))
         return error;
-    if (source.drive.removable) {
-        // Read the medium, not what the page cache remembers of it.
-        ::fdatasync(in.get());
+    auto written = writtenToMedia().find({status.st_dev, status.st_ino});
+    const bool readMedium = source.drive.removable && written != writtenToMedia().end();
+    if (readMedium) {
+        // Read the medium, not what the page cache remembers of it: only clean pages can go.
+        if (!written->second)
+            ::fdatasync(in.get());
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
     }
     mode_t mode = status.st_mode & 07777;
@@ -290,14 +306,20 @@ DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
     std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode), error);
     if (!temporary)
         return error;
-    if ((error = copyData(in.get(), temporary->fd(), status.st_size, source.drive.removable)))
+    if ((error = copyData(in.get(), temporary->fd(), status.st_size, readMedium)))
         return error;
     if ((error = setMode(temporary->fd(), mode)))
         return error;
     const timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(temporary->fd(), times) != 0 && !isUnsupported(errno))
         return TemporaryFile::writeError(errno);
-    return temporary->place(destination.name, destination.drive.removable, failIfExists);
+    struct stat copy {};
+    const bool known = destination.drive.removable && ::fstat(temporary->fd(), &copy) == 0;
+    if ((error = temporary->place(destination.name, false, failIfExists)))
+        return error;
+    if (known)
+        writtenToMedia()[{copy.st_dev, copy.st_ino}] = false;
+    return ERROR_SUCCESS;
 }
 
 DWORD replaceFile(const Entry& entry, std::string_view contents)
@@ -317,6 +339,22 @@ DWORD replaceFile(const Entry& entry, std::string_view contents)
     if ((error = setMode(temporary->fd(), mode)))
         return error;
     return temporary->place(entry.name, entry.drive.removable, false);
+}
+
+DWORD flushMedium(const DriveRoot& root)
+{
+    if (!root.drive.removable)
+        return ERROR_SUCCESS;
+    // syncfs reports the write-back errors of the file system since this folder was opened.
+    if (::syncfs(root.folder->get()) != 0)
+        return TemporaryFile::writeError(errno);
+    struct stat folder {};
+    if (::fstat(root.folder->get(), &folder) == 0) {
+        for (auto& [file, flushed] : writtenToMedia())
+            if (file.first == folder.st_dev)
+                flushed = true;
+    }
+    return ERROR_SUCCESS;
 }
 
 }  // namespace host

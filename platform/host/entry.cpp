@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -45,17 +46,75 @@ const dirent* Listing::next()
     return nullptr;
 }
 
+namespace {
+
+std::string folded(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The names of the last folder searched for a case variant, kept while the folder is
+// unchanged (same inode, same modification and change times) or changed only by this process.
+// Copying many new files into one folder then lists it once, not once for every file.
+struct NameIndex {
+    bool valid = false;
+    struct stat stamp {};
+    std::unordered_map<std::string, std::string> names;  // folded name -> name as the host has it
+
+    bool holds(const struct stat& folder) const
+    {
+        return valid && folder.st_dev == stamp.st_dev && folder.st_ino == stamp.st_ino &&
+               sameTime(folder.st_mtim, stamp.st_mtim) && sameTime(folder.st_ctim, stamp.st_ctim);
+    }
+};
+
+NameIndex nameIndex;
+
+// Brings the index up to date after this process changed the folder.
+void noteChange(int folderFd, const std::string& name, bool added)
+{
+    struct stat folder {};
+    if (!nameIndex.valid || fstat(folderFd, &folder) != 0 || folder.st_dev != nameIndex.stamp.st_dev ||
+        folder.st_ino != nameIndex.stamp.st_ino)
+        return;
+    if (added)
+        nameIndex.names.emplace(folded(name), name);
+    else
+        nameIndex.names.erase(folded(name));
+    nameIndex.stamp = folder;
+}
+
+}  // namespace
+
 std::optional<std::string> findName(int folderFd, const std::string& dosName)
 {
     struct stat status {};
     if (fstatat(folderFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return dosName;
-    Listing listing(folderFd);
-    while (const dirent* item = listing.next())
-        if (equalsIgnoreCase(item->d_name, dosName))
-            return std::string(item->d_name);
-    return std::nullopt;
+    struct stat folder {};
+    if (fstat(folderFd, &folder) != 0)
+        return std::nullopt;
+    if (!nameIndex.holds(folder)) {
+        nameIndex = NameIndex{true, folder, {}};
+        Listing listing(folderFd);
+        while (const dirent* item = listing.next())
+            nameIndex.names.emplace(folded(item->d_name), item->d_name);
+    }
+    auto found = nameIndex.names.find(folded(dosName));
+    if (found == nameIndex.names.end())
+        return std::nullopt;
+    return found->second;
 }
+
+void noteNameAdded(int folderFd, const std::string& name) { noteChange(folderFd, name, true); }
+
+void noteNameRemoved(int folderFd, const std::string& name) { noteChange(folderFd, name, false); }
 
 namespace {
 

@@ -44,6 +44,9 @@ std::optional<Folder> openFolder(const Entry& entry, DWORD& error);
 // The host name in the folder that a DOS name finds: the exact name when it is there, else the
 // first case-insensitive match in listing order.
 std::optional<std::string> findName(int folderFd, const std::string& dosName);
+// This process added or removed a name in a folder; keeps findName's memory of it current.
+void noteNameAdded(int folderFd, const std::string& name);
+void noteNameRemoved(int folderFd, const std::string& name);
 
 // A folder's names in the order the host lists them, "." and ".." left out. It reads through its
 // own open file description, so several listings of one folder never disturb each other.

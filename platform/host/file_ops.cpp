@@ -39,6 +39,7 @@ DWORD createFolder(const Entry& entry)
         return ERROR_ALREADY_EXISTS;
     if (::mkdirat(entry.folder->get(), entry.name.c_str(), 0777) != 0)
         return dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
+    noteNameAdded(entry.folder->get(), entry.name);
     return ERROR_SUCCESS;
 }
 
@@ -51,6 +52,7 @@ DWORD removeFolder(const Entry& entry)
         return ERROR_DIRECTORY;
     if (::unlinkat(entry.folder->get(), entry.name.c_str(), AT_REMOVEDIR) != 0)
         return errno == EEXIST ? ERROR_DIR_NOT_EMPTY : dosErrorFromErrno(errno);
+    noteNameRemoved(entry.folder->get(), entry.name);
     return ERROR_SUCCESS;
 }
 
@@ -63,6 +65,7 @@ DWORD removeFile(const Entry& entry)
         return ERROR_ACCESS_DENIED;
     if (::unlinkat(entry.folder->get(), entry.name.c_str(), 0) != 0)
         return dosErrorFromErrno(errno);
+    noteNameRemoved(entry.folder->get(), entry.name);
     return ERROR_SUCCESS;
 }
 
