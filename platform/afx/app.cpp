@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/afx/afxwin.h"
+#include "platform/win32/layer.h"
 
 namespace {
 
@@ -43,8 +44,10 @@ int CWinApp::ExitInstance() { return 0; }
 int CWinApp::DoMessageBox(LPCTSTR text, UINT type, UINT) {
     // A box whose caller names no icon gets the exclamation mark.
     if ((type & MB_ICONMASK) == 0) type |= MB_ICONEXCLAMATION;
-    HWND owner = nullptr;
-    if (m_pMainWnd != nullptr && ::IsWindow(m_pMainWnd->m_hWnd)) owner = m_pMainWnd->m_hWnd;
+    // The box is owned by the innermost modal dialog, as the class library's safe owner is the
+    // main window's last active pop-up: a prompt under a box takes no clicks.
+    HWND owner = win32::activeModalWindow();
+    if (owner == nullptr && m_pMainWnd != nullptr && ::IsWindow(m_pMainWnd->m_hWnd)) owner = m_pMainWnd->m_hWnd;
     return ::MessageBoxA(owner, text, m_pszAppName, type);
 }
 
