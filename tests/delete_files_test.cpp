@@ -191,4 +191,14 @@ TEST_F(DeleteFiles, ShiftF10OpensTheMenuAndCopyAndPasteDoNothing) {
     EXPECT_TRUE(drives.exists('A', "F.TXT"));
 }
 
+// While an operation pumps messages nothing pre-translates them, so Shift+F10 opens no menu.
+TEST_F(DeleteFiles, ShiftF10DuringAReadOpensNoMenu) {
+    for (const char* name : {"A1.TXT", "A2.TXT", "A3.TXT"}) drives.write('A', name, name);
+    const auto result = drives.run("pump 2 key F10 shift\nclick 1027\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {logLine("Reading ... a:\\\\A1.TXT"), logLine("End Of Reading")}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "menu "), 0);
+    EXPECT_EQ(drives.list('A').size(), 3u);
+}
+
 }  // namespace

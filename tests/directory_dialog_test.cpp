@@ -110,4 +110,19 @@ TEST_F(DirectoryDialog, TooLongFolderNameIsRefusedVisibly) {
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "text 131:1037 "), 1);
 }
 
+// A full path that does not fit is refused rather than cut to another folder's path.
+TEST_F(DirectoryDialog, TooLongFullPathIsRefusedVisibly) {
+    std::string folder, selections;
+    for (char level = '1'; level <= '5'; ++level) folder += std::string(56, 'P') + level + "/";
+    drives.makeFolder('C', folder);
+    for (char level = '1'; level <= '5'; ++level) selections += select(indexAfter(selections, "[" + std::string(56, 'P') + level + "]"));
+    const auto result = drives.run(kOpen + selections + "answer \"OK\"\nclick 1\ndump\n" + kQuit);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string fourth = "C:\\\\" + std::string(56, 'P') + "1\\\\" + std::string(56, 'P') + "2\\\\" + std::string(56, 'P') +
+                               "3\\\\" + std::string(56, 'P') + "4\\\\";
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"box \"tandrel\" \"This folder's path is too long to be entered:\\n" +
+                                                       std::string(56, 'P') + "5\\\\\" OK EXCLAMATION",
+                                                   "answer \"OK\"", "destroy 131", diskPathLine("\"" + fourth + "\"")}));
+}
+
 }  // namespace

@@ -89,4 +89,31 @@ TEST_F(DropFiles, LongPathIsCopiedWholeNotCut) {
     EXPECT_EQ(drives.read('C', "CopyTemp/LONGFILE.TXT"), "the long one");
 }
 
+// A path the platform cannot carry is refused with the read error line, not cut.
+TEST_F(DropFiles, PathLongerThanThePlatformCarriesGivesTheReadErrorLine) {
+    std::string folder;
+    for (char level = '1'; level <= '5'; ++level) folder += std::string(55, 'D') + level + "/";
+    drives.write('Z', folder + "DEEP.TXT", "deep");
+    const auto result = drives.run(drop({folder + "DEEP.TXT"}) + "click 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Z:\\\\" + std::string(55, 'D') + "1"), 1);
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"beep 50 300", "beep 880 10", "enable 102:1 1"}));
+    EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{});
+}
+
+TEST_F(DropFiles, DropDuringASessionWriteIsHandledAfterTheWrite) {
+    drives.write('C', "CopyTemp/F1.TXT", "1");
+    drives.write('C', "CopyTemp/F2.TXT", "2");
+    drives.write('Z', "LATE.TXT", "late");
+    drives.makeFolder('D', "");
+    const auto result = drives.run("eject A\nclick 1048\nclick 1042\ninsert A \"" + drives.folder('D') + "\"\npump 2 " +
+                                   drop({"LATE.TXT"}) + "wait 1500\nclick 133:1046\nwait 1000\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"timer tick 2", logLine("End Of Copy"), "text 133:1047 \"Copying finished\"",
+                                                   "enable 102:1 1", logLine("Reading ... Z:\\\\LATE.TXT"), "beep 880 10",
+                                                   "beep 200 40"}));
+    EXPECT_EQ(drives.list('D'), (std::vector<std::string>{"F1.TXT", "F2.TXT"}));
+    EXPECT_EQ(drives.read('C', "CopyTemp/LATE.TXT"), "late");
+}
+
 }  // namespace
