@@ -239,6 +239,28 @@ TEST_F(Session, HardDriveRefusesSeekingAndRunsTheManualLoop) {
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Starting session"));
 }
 
+// Only the first character of the disk path decides whether seeking may start.
+struct SeekPath {
+    const char* typed;  // as the script types it
+    bool seeks;
+};
+
+class SeekPaths : public Session, public ::testing::WithParamInterface<SeekPath> {};
+
+TEST_P(SeekPaths, StartASessionOnlyForFloppyLetters) {
+    const auto result = drives.run(std::string("type 1000 \"") + GetParam().typed + "\"\nclick 1048\nclick 1042\nanswer \"OK\"\n" +
+                                   "answer \"OK\"\nanswer \"Cancel\"\nanswer \"Cancel\"\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const bool refused = scenario::HasLinesInOrder(result, {box("\"Hard drive doesn't support seeking\""), "answer \"OK\"", "check 102:1048 0"});
+    EXPECT_EQ(refused, !GetParam().seeks) << "expected " << (GetParam().seeks ? "a session" : "the refusal") << " for " << GetParam().typed;
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "text 133:1047 \"Starting session\""), GetParam().seeks ? 1 : 0);
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "timer set 2 1500"), GetParam().seeks ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SeekPaths,
+                         ::testing::Values(SeekPath{"a:\\\\", true}, SeekPath{"A:", true}, SeekPath{"b:\\\\", true}, SeekPath{"a", true},
+                                           SeekPath{"c:\\\\", false}, SeekPath{" a:\\\\", false}, SeekPath{"", false}));
+
 // Presence of a mount-point drive through the watch's probe: a tmpfs mounted at the drive's
 // folder is a disk and is written; the same folder unmounted is no disk. The clock is virtual,
 // so the mount is made before the run rather than during it.
