@@ -63,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A read of an empty disk polls nothing, so the request waits for the next operation.
 TEST(Feedback, CancelRequestSurvivesAReadThatPollsNothing) {
     scenario::Drives drives;
-    drives.write('A', "ONE.TXT", "1");
-    drives.write('A', "TWO.TXT", "2");
+    scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT"});
     const auto result = drives.run("type 1000 \"b:\"\nclick 2\nclick 1027\ntype 1000 \"a:\"\nclick 1027\nclick 1\n");
     EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 0", "list 102:1024 add \"End Of Reading\"",
                                          "progress 102:1014 range 0 1", "list 102:1024 add \"End Of Reading\""}));
@@ -75,9 +74,7 @@ TEST(Feedback, CancelRequestSurvivesAReadThatPollsNothing) {
 // count at two, and the read still handles all three files.
 TEST(Feedback, CancelDuringCountingShortensTheRangeOnly) {
     scenario::Drives drives;
-    drives.write('A', "ONE.TXT", "1");
-    drives.write('A', "TWO.TXT", "2");
-    drives.write('A', "THREE.TXT", "3");
+    scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
     const auto result = drives.run("pump 2 click 2\nclick 1027\nclick 1\n");
     EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 2", "progress 102:1014 range 0 3", "exit 0"}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Reading ... a:"), 3);

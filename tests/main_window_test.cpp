@@ -7,9 +7,11 @@ namespace {
 
 using scenario::HasLinesInOrder;
 
-TEST(MainWindow, AboutFromTheSystemMenuIsModalUntilOk) {
+class AboutBox : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AboutBox, OpensFromTheSystemMenuAndHoldsTheMainWindowUntilClosed) {
     scenario::Drives drives;
-    const auto result = drives.run("sysmenu 102 16\ndump\nclick 102:1027\nclick 1\ndump\nclick 1\n");
+    const auto result = drives.run("sysmenu 102 16\ndump\nclick 102:1027\n" + std::string(GetParam()) + "\ndump\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(HasLinesInOrder(result, {
         "open 100 \"About Tandrel\"",
@@ -24,14 +26,14 @@ TEST(MainWindow, AboutFromTheSystemMenuIsModalUntilOk) {
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Reading"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Closing, AboutBox, ::testing::Values("click 1", "key Enter", "key Escape", "close 100"));
+
 class CancelWhileIdle : public ::testing::TestWithParam<const char*> {};
 
 // The request stays pending: the next read's count consumes it (range 1) and reads every file.
 TEST_P(CancelWhileIdle, LeavesTheWindowOpenAndTheNextCountConsumesIt) {
     scenario::Drives drives;
-    drives.write('A', "ONE.TXT", "1");
-    drives.write('A', "TWO.TXT", "2");
-    drives.write('A', "THREE.TXT", "3");
+    scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
     const auto result = drives.run(std::string(GetParam()) + "\ndump\nclick 1027\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(HasLinesInOrder(result, {"window 102 \"Tandrel\" visible=1 enabled=1", "progress 102:1014 range 0 1",

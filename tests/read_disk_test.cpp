@@ -112,9 +112,7 @@ TEST(ReadDisk, UnreadableFileIsReportedAndTheNextOneStillRead) {
 // is the first file's SetProgressPos, so its CheckCancel ends the walk.
 TEST(ReadDisk, CancelDuringTheLoopStopsAfterTheFileInHand) {
     scenario::Drives drives;
-    drives.write('A', "ONE.TXT", "1");
-    drives.write('A', "TWO.TXT", "2");
-    drives.write('A', "THREE.TXT", "3");
+    scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
     const auto result = drives.run("pump 5 click 2\nclick 1027\nclick 1\n");
     const std::string first = scenario::ListingOrder(drives.folder('A')).front();
     EXPECT_EQ(LogOf(result), QuotedLines({"Reading ... a:\\" + first, "End Of Reading", ""}));

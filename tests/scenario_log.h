@@ -1,6 +1,7 @@
 // Reading a scenario's log list and the host's listing order, shared by the operation tests.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -58,6 +59,25 @@ inline std::vector<std::string> ListingOrder(const std::string& folder) {
         if (!entry.is_directory()) names.push_back(entry.path().filename());
     }
     return names;
+}
+
+// Writes each file (a path on the drive) with its own path as content.
+inline void WriteFiles(const Drives& drives, char drive, const std::vector<std::string>& paths) {
+    for (const auto& path : paths) drives.write(drive, path, path);
+}
+
+// The log of writing C:\CopyTemp to the target, with an error line after each failing name.
+inline std::vector<std::string> WritingLog(const Drives& drives, const std::string& target,
+                                           const std::vector<std::string>& failing = {}) {
+    std::vector<std::string> log;
+    for (const auto& name : ListingOrder(drives.folder('C') + "/CopyTemp")) {
+        const std::string line = "C:\\CopyTemp\\" + name + " to " + target;
+        log.push_back("Writing ... " + line);
+        if (std::find(failing.begin(), failing.end(), name) != failing.end()) log.push_back(line + "  *** ERROR WRITING ***");
+    }
+    log.push_back("End Of Copy");
+    log.push_back("");
+    return log;
 }
 
 }  // namespace scenario

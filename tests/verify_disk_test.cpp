@@ -10,17 +10,6 @@ using scenario::HasLinesInOrder;
 using scenario::LogOf;
 using scenario::QuotedLines;
 
-// The log of writing every file of C:\CopyTemp to a:\ without errors.
-std::vector<std::string> CleanWritingLog(const scenario::Drives& drives) {
-    std::vector<std::string> log;
-    for (const auto& name : scenario::ListingOrder(drives.folder('C') + "/CopyTemp")) {
-        log.push_back("Writing ... C:\\CopyTemp\\" + name + " to a:\\");
-    }
-    log.push_back("End Of Copy");
-    log.push_back("");
-    return log;
-}
-
 TEST(VerifyDisk, ReadsEveryDiskFileBackAndPasses) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "read me");
@@ -28,7 +17,7 @@ TEST(VerifyDisk, ReadsEveryDiskFileBackAndPasses) {
     drives.write('C', "CopyVer/OLD.TXT", "from the last check");
     drives.makeReadOnly('C', "CopyVer/OLD.TXT");
     const auto result = drives.run("click 1044\nclick 1019\nclick 1\n");
-    auto expected = CleanWritingLog(drives);
+    auto expected = scenario::WritingLog(drives, "a:\\");
     for (const auto& name : scenario::ListingOrder(drives.folder('A'))) expected.push_back("Verifying ... a:\\" + name);
     expected.push_back("VERIFY DISK OK");
     EXPECT_EQ(LogOf(result), QuotedLines(expected));
@@ -47,7 +36,7 @@ TEST(VerifyDisk, UnreadableFileMarksTheDiskDefectAndEndsTheCheck) {
     drives.write('C', "CopyTemp/SETUP.EXE", "setup");
     std::filesystem::create_symlink(drives.root() + "/nowhere", drives.folder('A') + "/BROKEN.LNK");
     const auto result = drives.run("click 1041\nclick 1044\nclick 1019\nanswer \"OK\"\nclick 1\n");
-    auto expected = CleanWritingLog(drives);
+    auto expected = scenario::WritingLog(drives, "a:\\");
     for (const auto& name : scenario::ListingOrder(drives.folder('A'))) {
         expected.push_back("Verifying ... a:\\" + name);
         if (name == "BROKEN.LNK") break;
@@ -89,7 +78,7 @@ TEST(VerifyDisk, CancelStopsAfterTheFileInHand) {
     drives.write('C', "CopyTemp/README.TXT", "read me");
     drives.write('C', "CopyTemp/SETUP.EXE", "setup");
     const auto result = drives.run("click 1044\npump 10 click 2\nclick 1019\nclick 1\n");
-    auto expected = CleanWritingLog(drives);
+    auto expected = scenario::WritingLog(drives, "a:\\");
     expected.push_back("Verifying ... a:\\" + scenario::ListingOrder(drives.folder('A')).front());
     expected.push_back(" *** User Cancel ***");
     EXPECT_EQ(LogOf(result), QuotedLines(expected));

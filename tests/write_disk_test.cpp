@@ -4,7 +4,6 @@
 
 #include <sys/mount.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,20 +16,7 @@ using scenario::HasLinesInOrder;
 using scenario::HasNoLineContaining;
 using scenario::LogOf;
 using scenario::QuotedLines;
-
-// The log of writing C:\CopyTemp to the target, with an error line after each failing name.
-std::vector<std::string> WritingLog(const scenario::Drives& drives, const std::string& target,
-                                    const std::vector<std::string>& failing = {}) {
-    std::vector<std::string> log;
-    for (const auto& name : scenario::ListingOrder(drives.folder('C') + "/CopyTemp")) {
-        const std::string line = "C:\\CopyTemp\\" + name + " to " + target;
-        log.push_back("Writing ... " + line);
-        if (std::find(failing.begin(), failing.end(), name) != failing.end()) log.push_back(line + "  *** ERROR WRITING ***");
-    }
-    log.push_back("End Of Copy");
-    log.push_back("");
-    return log;
-}
+using scenario::WritingLog;
 
 TEST(WriteDisk, ReadOnlyFileOnTheTargetFailsTheOthersAreReplaced) {
     scenario::Drives drives;
@@ -72,6 +58,17 @@ TEST(WriteDisk, DeleteBeforeCopyEmptiesEverySubFolderFirst) {
     EXPECT_EQ(drives.list('A'), (std::vector<std::string>{"README.TXT", "SUB"}));
     EXPECT_EQ(drives.list('A', "SUB"), std::vector<std::string>{"DEEP"});
     EXPECT_EQ(drives.list('A', "SUB/DEEP"), std::vector<std::string>{});
+}
+
+TEST(WriteDisk, ErrorBoxFollowsTheErrorToneWhenTicked) {
+    scenario::Drives drives;
+    drives.write('C', "CopyTemp/SETUP.EXE", "new");
+    drives.write('A', "SETUP.EXE", "old");
+    drives.makeReadOnly('A', "SETUP.EXE");
+    const auto result = drives.run("click 1041\nclick 1019\nanswer \"OK\"\nclick 1\n");
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\SETUP.EXE to a:\\\\  *** ERROR WRITING ***\"",
+                                         "beep 50 300", "box \"tandrel\" \"Write Error\\n\" OK EXCLAMATION", "answer \"OK\"",
+                                         "beep 440 100", "list 102:1024 add \"End Of Copy\""}));
 }
 
 struct ConfirmCase {
@@ -144,9 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, WriteDiskToFloppy,
 // is the first file's SetProgressPos, so its CheckCancel ends the loop.
 TEST(WriteDisk, CancelDuringTheLoopWritesTheFileInHandAndStillVerifies) {
     scenario::Drives drives;
-    drives.write('C', "CopyTemp/ONE.TXT", "1");
-    drives.write('C', "CopyTemp/TWO.TXT", "2");
-    drives.write('C', "CopyTemp/THREE.TXT", "3");
+    scenario::WriteFiles(drives, 'C', {"CopyTemp/ONE.TXT", "CopyTemp/TWO.TXT", "CopyTemp/THREE.TXT"});
     drives.write('A', "EXTRA.TXT", "not from the temporary folder");
     const auto result = drives.run("click 1044\npump 5 click 2\nclick 1019\nclick 1\n");
     const std::string first = scenario::ListingOrder(drives.folder('C') + "/CopyTemp").front();
