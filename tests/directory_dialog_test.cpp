@@ -85,6 +85,14 @@ TEST_F(DirectoryDialog, ReopensInTheFolderEnteredLast) {
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"destroy 131", "open 131 \"Open directory\"", "text 131:1037 \"C:\\\\SUB\""}));
 }
 
+TEST_F(DirectoryDialog, DriveWithoutADiskIsNamedAllTheSame) {
+    const std::string toA = select(indexAfter("", "[-a-]"));
+    const auto result = drives.run("eject A\n" + (kOpen + toA) + "click 1\ndump\n" + kQuit);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"eject A", "destroy 131", "text 102:1000 \"A:\\\\\"", diskPathLine("\"A:\\\\\"")}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "box "), 0);
+}
+
 // The double click's first click enters the folder and refills the list, so the notification
 // that follows finds no selection: the dialog stays where it is.
 TEST_F(DirectoryDialog, NotificationWithoutSelectionChangesNothing) {

@@ -239,6 +239,32 @@ TEST_F(Session, HardDriveRefusesSeekingAndRunsTheManualLoop) {
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Starting session"));
 }
 
+TEST_F(Session, ClicksSoundWithBeepUntickedAndChimesDoNot) {
+    const auto result = drives.run("click 1043\n" + std::string(kStartSeeking) + insert('D') + "wait 1500\nwait 1000\neject A\nwait 1000\n" +
+                                   "click 133:1046\nwait 1500\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    expectWritten('D');
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"text 133:1047 \"Copying finished\"", "beep 200 40", "eject A",
+                                                   "beep 100 40"}));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "beep 220 100"));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "beep 880 100"));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "beep 440 100"));
+}
+
+// The count is taken at the start, so a file added between disks is written while the
+// progress range stays.
+TEST_F(Session, FileDroppedBetweenDisksGoesOntoTheNextDisk) {
+    drives.write('Z', "LATE.TXT", "late");
+    const auto result = drives.run(std::string(kStartSeeking) + insert('D') + "wait 1500\ndrop 1024 \"" + drives.folder('Z') +
+                                   "/LATE.TXT\"\neject A\nwait 1000\n" + insert('E') + "wait 1500\nclick 133:1046\nwait 1000\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    expectWritten('D');
+    EXPECT_EQ(drives.list('E'), (std::vector<std::string>{"F1.TXT", "F2.TXT", "LATE.TXT"}));
+    EXPECT_EQ(drives.read('E', "LATE.TXT"), "late");
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "progress 102:1014 range 0 2"), 2);
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "progress 102:1014 range 0 3"));
+}
+
 // Only the first character of the disk path decides whether seeking may start.
 struct SeekPath {
     const char* typed;  // as the script types it
