@@ -56,9 +56,11 @@ void DDX_Text(CDataExchange* exchange, int id, int& value) {
     if (exchange->m_bFailed) return;
     HWND control = exchange->PrepareEditCtrl(id);
     if (exchange->m_bSaveAndValidate) {
-        char buffer[64];
-        ::GetWindowTextA(control, buffer, sizeof buffer);
-        if (!parseInteger(buffer, value)) {
+        CString text;
+        const int length = ::GetWindowTextLengthA(control);
+        ::GetWindowTextA(control, text.GetBuffer(length + 1), length + 1);
+        text.ReleaseBuffer();
+        if (!parseInteger(text, value)) {
             AfxMessageBox("Please enter an integer.");
             exchange->Fail();
         }
