@@ -10,7 +10,7 @@ protected:
 };
 
 TEST_F(Prompt, IsHiddenUntilASessionStartsAndThenShowsItsStatus) {
-    const auto result = drives.run("dump\neject A\nclick 1048\nclick 1042\ndump\nclick 133:1046\nwait 1500\nclick 1\n");
+    const auto result = drives.run("dump\neject A\nclick 1048\nclick 1042\nclose 133\ndump\nclick 133:1046\nwait 1500\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"open 133 \"Tandrel\"", "open 102 \"Tandrel\"", "dump-begin",
                                                    "window 133 \"Tandrel\" visible=0 enabled=1", "dump-end",
@@ -18,6 +18,7 @@ TEST_F(Prompt, IsHiddenUntilASessionStartsAndThenShowsItsStatus) {
                                                    "window 133 \"Tandrel\" visible=1 enabled=1",
                                                    "  control 133:1047 static \"Starting session\" visible=1 enabled=1",
                                                    "dump-end"}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "refused close 133"), 1) << "expected no close box on the prompt";
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"  control 133:1 button \"OK\" visible=0 enabled=1",
                                                    "  control 133:2 button \"Cancel\" visible=0 enabled=1",
                                                    "  control 133:1046 button \"Cancel\" visible=1 enabled=1"}));

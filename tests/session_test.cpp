@@ -166,6 +166,17 @@ TEST_F(Session, MainWindowCancelWhileWaitingStopsTheNextWriteAfterItsFirstFile) 
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Copying finished"));
 }
 
+TEST_F(Session, MainWindowCancelDuringTheWriteEndsTheSession) {
+    drives.write('C', "CopyTemp/F3.TXT", "third");
+    const auto result = drives.run(std::string(kStartSeeking) + insert('D') + "pump 4 click 2\nwait 1500\nanswer \"OK\"\nwait 5000\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    // More than one file shows the press came during the write, not before it.
+    EXPECT_EQ(drives.list('D').size(), 2u) << "expected the write stopped after its second file, got " << drives.list('D').size();
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"timer tick 2", box("\"Copying Cancelled\\n\""), "answer \"OK\"", "beep 200 40"}));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "Copying finished"));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "timer tick"), 1);
+}
+
 TEST_F(Session, WriteErrorEndsTheSession) {
     drives.makeFolder('D', "F1.TXT");  // a folder where a file must go
     const auto result = drives.run(std::string(kStartSeeking) + insert('D') + "wait 1500\nanswer \"OK\"\nwait 5000\nclick 1\n");
