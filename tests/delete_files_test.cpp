@@ -130,6 +130,8 @@ TEST_F(DeleteFiles, SymbolicLinkIsRemovedAsALinkAndItsTargetSurvives) {
     EXPECT_TRUE(fs::exists(outside + "/PRECIOUS.TXT")) << "expected the link's target kept";
     EXPECT_FALSE(drives.exists('A', "LINK")) << "expected the link removed";
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "PRECIOUS"));
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {logLine("Deleting ... A:\\\\LINK"), logLine("Finished ! ")}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "box "), 1) << "expected only the confirmation box";
 }
 
 TEST_F(DeleteFiles, PathCommandUsesTheDiskPathAsTyped) {
