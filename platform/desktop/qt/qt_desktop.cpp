@@ -1,10 +1,466 @@
 #include "platform/desktop/qt/qt_desktop.h"
 
-namespace desktop::qt {
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 
-std::unique_ptr<Desktop> createQtDesktop(const Options&, std::string& error) {
-    error = "the window desktop is not available in this build; run with --headless";
-    return nullptr;
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "platform/desktop/headless/runner.h"
+#include "platform/desktop/qt/qt_start_clock.h"
+#include "platform/desktop/qt/qt_tone.h"
+#include "platform/desktop/qt/qt_window_view.h"
+
+namespace desktop::qt {
+namespace {
+
+constexpr int kClipPeriodMs = 41;
+constexpr int kQuitButton = 1;
+const char kMainWindow[] = "102";
+
+// Input as the layer takes it, noting that a person (or the script) gave some.
+class NotedInput final : public Input {
+public:
+    explicit NotedInput(Input& layer) : layer_(layer) {}
+    bool taken = false;
+    std::function<void(int, int)> onContextMenu;
+
+    std::string click(Handle c) override { return note(layer_.click(c)); }
+    std::string type(Handle c, const std::string& t) override { return note(layer_.type(c, t)); }
+    std::string key(const Keystroke& k) override { return note(layer_.key(k)); }
+    std::string focus(Handle c) override { return note(layer_.focus(c)); }
+    std::string select(Handle c, int i, bool twice) override { return note(layer_.select(c, i, twice)); }
+    std::string contextMenu(Handle c, int x, int y) override {
+        if (onContextMenu) onContextMenu(x, y);
+        return note(layer_.contextMenu(c, x, y));
+    }
+    std::string chooseMenu(int command) override { return note(layer_.chooseMenu(command)); }
+    std::string systemCommand(Handle w, int command) override { return note(layer_.systemCommand(w, command)); }
+    std::string closeBox(Handle w) override { return note(layer_.closeBox(w)); }
+    std::string drop(Handle c, const std::vector<std::string>& p) override { return note(layer_.drop(c, p)); }
+    std::string insertMedium(char d, const std::string& f) override { return note(layer_.insertMedium(d, f)); }
+    std::string ejectMedium(char d) override { return note(layer_.ejectMedium(d)); }
+
+private:
+    std::string note(std::string why) {
+        if (why.empty()) taken = true;
+        return why;
+    }
+    Input& layer_;
+};
+
+std::optional<Input::Keystroke> keystrokeOf(const QKeyEvent& event, bool inEdit) {
+    Input::Keystroke stroke;
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    stroke.shift = (mods & Qt::ShiftModifier) != 0;
+    stroke.ctrl = (mods & Qt::ControlModifier) != 0;
+    stroke.alt = (mods & Qt::AltModifier) != 0;
+    const int key = event.key();
+    switch (key) {
+    case Qt::Key_Tab: stroke.key = Input::Key::Tab; return stroke;
+    case Qt::Key_Backtab: stroke.key = Input::Key::Tab; stroke.shift = true; return stroke;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: stroke.key = Input::Key::Enter; return stroke;
+    case Qt::Key_Escape: stroke.key = Input::Key::Escape; return stroke;
+    case Qt::Key_Up: stroke.key = Input::Key::Up; return stroke;
+    case Qt::Key_Down: stroke.key = Input::Key::Down; return stroke;
+    default: break;
+    }
+    if (key == Qt::Key_Space && stroke.alt) {
+        stroke.key = Input::Key::Space;
+        return stroke;
+    }
+    if (!inEdit && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        stroke.key = key == Qt::Key_Left ? Input::Key::Left : Input::Key::Right;
+        return stroke;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        stroke.key = Input::Key::Function;
+        stroke.number = key - Qt::Key_F1 + 1;
+        return stroke;
+    }
+    const bool letterOrDigit = (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9);
+    if (letterOrDigit && (stroke.alt || (!inEdit && !stroke.ctrl))) {
+        stroke.key = Input::Key::Character;
+        stroke.number = key;
+        return stroke;
+    }
+    return std::nullopt;
+}
+
+class QtDesktop final : public QObject, public Desktop {
+public:
+    QtDesktop(const Options& options, std::optional<std::vector<headless::Command>> script)
+        : app_(argc_, argv_), options_(options), script_(std::move(script)) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        app_.installEventFilter(this);
+        clip_.setInterval(kClipPeriodMs);
+        connect(&clip_, &QTimer::timeout, this, [this] {
+            for (auto& [handle, view] : views_) view->advanceAnimations();
+        });
+        clip_.start();
+        if (const char* wav = std::getenv("TANDREL_BEEP_WAV"); wav != nullptr && *wav != '\0') wavPath_ = wav;
+        if (const char* dump = std::getenv("TANDREL_QT_GEOMETRY"); dump != nullptr) geometryPath_ = dump;
+        reportFirstPaint_ = std::getenv("TANDREL_QT_FIRST_PAINT") != nullptr;
+    }
+
+    ~QtDesktop() override {
+        for (auto& [handle, view] : views_) delete view;
+    }
+
+    void attach(Screen& screen, Input& input) override {
+        screen_ = &screen;
+        input_ = std::make_unique<NotedInput>(input);
+        input_->onContextMenu = [this](int x, int y) { menuPoint_ = QPoint(x, y); };
+        runner_ = std::make_unique<headless::ScriptRunner>(screen, *input_, [](const std::string& line) {
+            std::fputs((line + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        });
+    }
+
+    std::uint64_t now() const override {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+    }
+
+    void pollInput() override { QCoreApplication::processEvents(); }
+
+    void waitForInput(std::optional<std::uint64_t> deadline) override {
+        input_->taken = false;
+        for (;;) {
+            if (scriptWaitUntil_) {
+                const std::uint64_t until = deadline ? std::min(*deadline, *scriptWaitUntil_) : *scriptWaitUntil_;
+                block(until);
+                if (now() >= *scriptWaitUntil_) scriptWaitUntil_.reset();
+                return;
+            }
+            if (!runScriptLine()) break;
+            if (input_->taken) return;
+        }
+        if (!scriptFinished_) {
+            scriptFinished_ = true;
+            if (!options_.screenshot.empty()) {
+                takeScreenshot();
+                return;
+            }
+        }
+        block(deadline);
+    }
+
+    void notify(const Event& event) override {
+        switch (event.what) {
+        case Event::What::Open:
+            if (auto state = screen_->window(event.window)) open(*state);
+            break;
+        case Event::What::Box:
+            if (auto state = screen_->window(event.window); state && views_.count(event.window))
+                views_[event.window]->build(*state);
+            syncWindows();
+            break;
+        case Event::What::Destroy:
+            if (auto found = views_.find(event.window); found != views_.end()) {
+                delete found->second;
+                views_.erase(found);
+            }
+            syncWindows();
+            break;
+        case Event::What::Show:
+        case Event::What::Hide:
+            if (event.control == 0) {
+                if (auto found = views_.find(event.window); found != views_.end())
+                    found->second->setVisible(event.what == Event::What::Show);
+                syncWindows();
+                break;
+            }
+            forControl(event);
+            break;
+        case Event::What::Text:
+            if (event.control == 0) {
+                if (auto found = views_.find(event.window); found != views_.end())
+                    found->second->setWindowTitle(QString::fromStdString(event.text));
+                break;
+            }
+            forControl(event);
+            break;
+        case Event::What::Enable:
+            forControl(event);
+            syncWindows();
+            break;
+        case Event::What::Menu:
+            openMenu();
+            break;
+        case Event::What::MenuClosed:
+            closeMenu();
+            break;
+        default:
+            forControl(event);
+        }
+    }
+
+    void repaint(Handle handle) override {
+        if (auto found = views_.find(handle); found != views_.end()) {
+            found->second->repaint();
+            return;
+        }
+        for (auto& [window, view] : views_)
+            if (view->hasControl(handle)) view->repaintControl(handle);
+    }
+
+    void beep(std::uint32_t frequency, std::uint32_t milliseconds) override {
+        const auto samples = squareTone(frequency, milliseconds);
+        if (!wavPath_.empty()) {
+            if (!appendToWav(wavPath_, samples)) std::fprintf(stderr, "tandrel: cannot write %s\n", wavPath_.c_str());
+            return;
+        }
+        if (!playTone(samples)) sleep(milliseconds);
+    }
+
+    void sleep(std::uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+
+    void finished(int) override { std::fflush(stdout); }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(target);
+        if (widget == nullptr || !ownsWidget(widget)) return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Menu) {
+                if (event->type() == QEvent::KeyPress) input_->contextMenu(WindowView::handleOf(widget), -1, -1);
+                event->accept();
+                return true;
+            }
+            const auto stroke = keystrokeOf(*key, widget->inherits("QLineEdit"));
+            if (!stroke) return false;
+            event->accept();
+            if (event->type() == QEvent::KeyPress) input_->key(*stroke);
+            return true;
+        }
+        case QEvent::Shortcut:
+            return true;
+        case QEvent::ContextMenu: {
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            if (menu->reason() == QContextMenuEvent::Mouse) {
+                Handle control = WindowView::handleOf(widget);
+                if (auto* view = dynamic_cast<WindowView*>(widget); view != nullptr || control == 0) {
+                    auto* window = static_cast<WindowView*>(widget->window());
+                    control = window->controlAt(window->mapFromGlobal(menu->globalPos()));
+                }
+                input_->contextMenu(control, menu->globalPos().x(), menu->globalPos().y());
+            }
+            return true;
+        }
+        case QEvent::FocusIn:
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason &&
+                (widget->inherits("QLineEdit") || widget->inherits("QAbstractScrollArea")))
+                input_->focus(WindowView::handleOf(widget));
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool ownsWidget(QWidget* widget) const {
+        auto* top = dynamic_cast<WindowView*>(widget->window());
+        return top != nullptr && views_.count(top->handle()) != 0;
+    }
+
+    void open(const WindowState& state) {
+        auto* view = new WindowView(state, *screen_, *input_, [this](WindowView& painted) { firstPaint(painted); });
+        views_[state.handle] = view;
+        if (state.visible) view->show();
+    }
+
+    void forControl(const Event& event) {
+        if (auto found = views_.find(event.window); found != views_.end()) found->second->apply(event);
+    }
+
+    // The layer disables a box's owner without an event of its own: follow its state.
+    void syncWindows() {
+        for (auto& [handle, view] : views_)
+            if (auto state = screen_->window(handle)) view->setEnabled(state->enabled);
+    }
+
+    void block(std::optional<std::uint64_t> deadline) {
+        while (!input_->taken) {
+            QTimer wake;
+            if (deadline) {
+                const std::uint64_t at = now();
+                if (at >= *deadline) return;
+                wake.setSingleShot(true);
+                wake.start(static_cast<int>(std::min<std::uint64_t>(*deadline - at, 1u << 30)));
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        }
+    }
+
+    // Carries out the next script line; false when there is none left.
+    bool runScriptLine() {
+        if (!script_ || next_ >= script_->size()) return false;
+        const headless::Command& command = (*script_)[next_++];
+        switch (command.kind) {
+        case headless::Command::Kind::Wait:
+            scriptWaitUntil_ = now() + static_cast<std::uint64_t>(command.number);
+            return true;
+        case headless::Command::Kind::Pump:
+            // Real time has no fixed count of empty polls: the pumped input is given at once.
+            runner_->execute(command.pumped.front());
+            return true;
+        default:
+            runner_->execute(command);
+            return true;
+        }
+    }
+
+    WindowView* mainView() const {
+        for (const auto& [handle, view] : views_)
+            if (view->name() == kMainWindow) return view;
+        return nullptr;
+    }
+
+    void takeScreenshot() {
+        WindowView* view = mainView();
+        if (view == nullptr) {
+            std::fputs("tandrel: no main window to take a screenshot of\n", stderr);
+            endNow(1);
+        }
+        QCoreApplication::processEvents();
+        if (!view->grab().save(QString::fromStdString(options_.screenshot), "PNG")) {
+            std::fprintf(stderr, "tandrel: cannot write the screenshot %s\n", options_.screenshot.c_str());
+            endNow(1);
+        }
+        if (!geometryPath_.empty()) {
+            std::ofstream out(geometryPath_);
+            for (const std::string& line : view->layoutDump()) out << line << '\n';
+        }
+        // Quit as the operator would; when a box or dialog holds the window, end here.
+        if (!input_->click(view->controlWithId(kQuitButton)).empty()) endNow(0);
+    }
+
+    [[noreturn]] void endNow(int status) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+
+    void firstPaint(WindowView& view) {
+        if (!reportFirstPaint_ || firstPaintReported_ || view.name() != kMainWindow) return;
+        firstPaintReported_ = true;
+        std::fprintf(stderr, "tandrel: first paint after %lld ms\n", millisecondsSinceProcessStart());
+    }
+
+    void addItems(QMenu& menu, const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) {
+            const QString caption = QString::fromStdString(item.caption);
+            if (item.command == 0 && !item.items.empty()) {
+                addItems(*menu.addMenu(caption), item.items);
+                continue;
+            }
+            if (item.command == 0) {
+                menu.addSeparator();
+                continue;
+            }
+            const int command = item.command;
+            connect(menu.addAction(caption), &QAction::triggered, this, [this, command] {
+                menuChosen_ = true;
+                input_->chooseMenu(command);
+            });
+        }
+    }
+
+    void openMenu() {
+        auto items = screen_->openMenu();
+        if (!items) return;
+        closeMenu();
+        menu_ = std::make_unique<QMenu>();
+        const std::vector<MenuItem>& top = items->size() == 1 && !(*items)[0].items.empty() ? (*items)[0].items : *items;
+        addItems(*menu_, top);
+        menuChosen_ = false;
+        connect(menu_.get(), &QMenu::aboutToHide, this, [this] {
+            // Qt hides the menu before it reports the chosen item: decide once both are in.
+            QTimer::singleShot(0, this, [this] {
+                if (menu_ && !menuChosen_) {
+                    menuChosen_ = true;
+                    input_->chooseMenu(0);
+                }
+            });
+        });
+        QPoint at = menuPoint_.value_or(QPoint(-1, -1));
+        menuPoint_.reset();
+        if (at.x() < 0) {
+            const Handle active = screen_->activeWindow();
+            if (auto found = views_.find(active); found != views_.end()) at = found->second->geometry().center();
+        }
+        menu_->popup(at);
+    }
+
+    void closeMenu() {
+        if (!menu_) return;
+        menuChosen_ = true;
+        std::unique_ptr<QMenu> menu = std::move(menu_);
+        menu->hide();
+        menu.release()->deleteLater();
+    }
+
+    static inline int argc_ = 1;
+    static inline char programName_[] = "tandrel";
+    static inline char* argv_[] = {programName_, nullptr};
+
+    QApplication app_;
+    Options options_;
+    std::optional<std::vector<headless::Command>> script_;
+    std::size_t next_ = 0;
+    std::optional<std::uint64_t> scriptWaitUntil_;
+    bool scriptFinished_ = false;
+    Screen* screen_ = nullptr;
+    std::unique_ptr<NotedInput> input_;
+    std::unique_ptr<headless::ScriptRunner> runner_;
+    std::map<Handle, WindowView*> views_;
+    std::unique_ptr<QMenu> menu_;
+    bool menuChosen_ = false;
+    std::optional<QPoint> menuPoint_;
+    QTimer clip_;
+    std::string wavPath_, geometryPath_;
+    bool reportFirstPaint_ = false, firstPaintReported_ = false;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+bool hasDisplay() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return true;
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Desktop> createQtDesktop(const Options& options, std::string& error) {
+    if (!hasDisplay()) {
+        error = "no display found (DISPLAY/WAYLAND_DISPLAY unset); run it on a desktop, or use --headless --script FILE";
+        return nullptr;
+    }
+    std::optional<std::vector<headless::Command>> script;
+    if (!options.script.empty()) {
+        std::ifstream file(options.script);
+        if (!file) {
+            error = "cannot read the script " + options.script;
+            return nullptr;
+        }
+        script = headless::parseScript(file, error);
+        if (!script) return nullptr;
+    }
+    return std::make_unique<QtDesktop>(options, std::move(script));
 }
 
 }  // namespace desktop::qt

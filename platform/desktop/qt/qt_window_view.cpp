@@ -1,0 +1,341 @@
+#include "platform/desktop/qt/qt_window_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+
+#include "platform/desktop/qt/qt_log_list.h"
+
+namespace desktop::qt {
+namespace {
+
+// Style bits of the layer's windows that change how a control looks or takes input.
+constexpr std::uint32_t kDefaultButton = 0x0001;
+constexpr std::uint32_t kReadOnly = 0x0800;
+constexpr std::uint32_t kCentered = 0x0001;
+constexpr std::uint32_t kSystemMenu = 0x00080000;
+constexpr std::uint32_t kAcceptFiles = 0x00000010;
+constexpr std::uint32_t kToolWindow = 0x00000080;
+
+const char kHandleProperty[] = "tandrelHandle";
+
+// A check box whose state only the layer changes: a click is handed on, not toggled here.
+class LayerCheckBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override {}
+};
+
+// Shows the animation's current frame, centred as the clip control does.
+class ClipView final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setFrame(QImage frame) {
+        frame_ = std::move(frame);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (frame_.isNull()) return;
+        QPainter painter(this);
+        painter.drawImage((width() - frame_.width()) / 2, (height() - frame_.height()) / 2, frame_);
+    }
+
+private:
+    QImage frame_;
+};
+
+QImage rgbImage(const std::vector<std::uint8_t>& pixels, int width, int height, QImage::Format format, int bytes) {
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height * bytes) return {};
+    return QImage(pixels.data(), width, height, width * bytes, format).copy();
+}
+
+QStyle::StandardPixmap boxPixmap(const std::string& icon) {
+    if (icon == "QUESTION") return QStyle::SP_MessageBoxQuestion;
+    if (icon == "STOP") return QStyle::SP_MessageBoxCritical;
+    if (icon == "INFORMATION") return QStyle::SP_MessageBoxInformation;
+    return QStyle::SP_MessageBoxWarning;
+}
+
+Qt::WindowFlags flagsFor(const WindowState& state) {
+    Qt::WindowFlags flags = (state.exStyle & kToolWindow) != 0 ? Qt::Tool : Qt::Dialog;
+    if ((state.style & kSystemMenu) == 0) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (state.topmost) flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+}  // namespace
+
+WindowView::WindowView(const WindowState& state, Screen& screen, Input& input, std::function<void(WindowView&)> painted)
+    : QWidget(nullptr, flagsFor(state)),
+      screen_(screen),
+      input_(input),
+      painted_(std::move(painted)),
+      handle_(state.handle),
+      name_(state.name) {
+    setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(handle_));
+    setFont(dialogFont(state.fontName, state.pointSize));
+    units_ = baseUnitsOf(font());
+    setWindowTitle(QString::fromStdString(state.caption));
+    int width = 0, height = 0;
+    auto icon = screen_.icon(handle_, width, height);
+    if (QImage image = rgbImage(icon, width, height, QImage::Format_RGBA8888, 4); !image.isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    build(state);
+}
+
+void WindowView::build(const WindowState& state) {
+    for (Control& control : controls_) delete control.widget;
+    controls_.clear();
+    boxIcon_ = state.boxIcon;
+    const QRect place = toPixels(state.rect, units_);
+    setFixedSize(place.size());
+    move(place.topLeft());
+    setEnabled(state.enabled);
+    QWidget* previous = nullptr;
+    for (const ControlState& item : state.controls) {
+        QWidget* widget = makeWidget(item);
+        widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(item.handle));
+        widget->setGeometry(toPixels(item.rect, units_));
+        widget->setFocusPolicy(Qt::ClickFocus);
+        widget->setEnabled(item.enabled);
+        widget->setVisible(item.visible);
+        if (previous != nullptr) setTabOrder(previous, widget);
+        previous = widget;
+        controls_.push_back({item.handle, item.id, item.kind, widget, item.playing});
+        if (item.kind == Kind::Animation) showFrame(controls_.back());
+        if (item.focused) widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QWidget* WindowView::makeWidget(const ControlState& state) {
+    const QString text = QString::fromStdString(state.text);
+    const Handle handle = state.handle;
+    switch (state.kind) {
+    case Kind::Button: {
+        auto* button = new QPushButton(text, this);
+        button->setAutoDefault(false);
+        button->setDefault((state.style & 0xF) == kDefaultButton);
+        connect(button, &QPushButton::clicked, this, [this, handle] { input_.click(handle); });
+        return button;
+    }
+    case Kind::CheckBox: {
+        auto* box = new LayerCheckBox(text, this);
+        box->setChecked(state.check != 0);
+        connect(box, &QCheckBox::clicked, this, [this, handle] { input_.click(handle); });
+        return box;
+    }
+    case Kind::Edit: {
+        auto* edit = new QLineEdit(text, this);
+        edit->setReadOnly((state.style & kReadOnly) != 0);
+        edit->setFrame((state.style & 0x00800000) != 0 || (state.exStyle & 0x200) != 0);
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, handle](const QString& now) { input_.type(handle, now.toStdString()); });
+        return edit;
+    }
+    case Kind::ListBox: {
+        auto* list = new LogList(this, {[this, handle](int row, bool twice) { input_.select(handle, row, twice); },
+                                        [this, handle](const std::vector<std::string>& paths) { input_.drop(handle, paths); }});
+        list->acceptDrops((state.exStyle & kAcceptFiles) != 0);
+        for (const std::string& line : state.lines) list->insertLine(-1, QString::fromStdString(line));
+        list->setSelection(state.selection);
+        list->setTop(state.top);
+        return list;
+    }
+    case Kind::Progress: {
+        auto* bar = new QProgressBar(this);
+        bar->setTextVisible(false);
+        bar->setRange(state.rangeLow, state.rangeHigh);
+        bar->setValue(state.position);
+        return bar;
+    }
+    case Kind::Animation:
+        return new ClipView(this);
+    case Kind::Frame: {
+        auto* frame = new QFrame(this);
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        QPalette black = frame->palette();
+        black.setColor(QPalette::WindowText, Qt::black);
+        frame->setPalette(black);
+        return frame;
+    }
+    case Kind::Icon: {
+        auto* label = new QLabel(this);
+        showIcon(label, handle);
+        return label;
+    }
+    case Kind::Static:
+    case Kind::Dialog:
+    case Kind::MessageBox:
+        break;
+    }
+    auto* label = new QLabel(text, this);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(((state.style & 0x3) == kCentered ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    return label;
+}
+
+void WindowView::showIcon(QWidget* widget, Handle source) {
+    auto* label = static_cast<QLabel*>(widget);
+    int width = 0, height = 0;
+    auto pixels = screen_.icon(source, width, height);
+    QImage image = rgbImage(pixels, width, height, QImage::Format_RGBA8888, 4);
+    if (!image.isNull()) {
+        label->setPixmap(QPixmap::fromImage(image));
+        return;
+    }
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    label->setPixmap(style()->standardIcon(boxPixmap(boxIcon_), nullptr, this).pixmap(size, size));
+}
+
+void WindowView::showFrame(const Control& control) {
+    int width = 0, height = 0;
+    auto pixels = screen_.animationFrame(control.handle, width, height);
+    static_cast<ClipView*>(control.widget)->setFrame(rgbImage(pixels, width, height, QImage::Format_RGB888, 3));
+}
+
+const WindowView::Control* WindowView::find(Handle control) const {
+    for (const Control& item : controls_)
+        if (item.handle == control) return &item;
+    return nullptr;
+}
+
+bool WindowView::hasControl(Handle control) const { return find(control) != nullptr; }
+
+Handle WindowView::controlWithId(int id) const {
+    for (const Control& item : controls_)
+        if (item.id == id) return item.handle;
+    return 0;
+}
+
+Handle WindowView::handleOf(const QWidget* widget) {
+    for (; widget != nullptr; widget = widget->parentWidget())
+        if (QVariant value = widget->property(kHandleProperty); value.isValid()) return value.toULongLong();
+    return 0;
+}
+
+Handle WindowView::controlAt(QPoint windowPoint) const {
+    for (const Control& item : controls_)
+        if (item.widget->isVisible() && item.kind != Kind::Frame && item.widget->geometry().contains(windowPoint))
+            return item.handle;
+    return handle_;
+}
+
+void WindowView::apply(const Event& event) {
+    auto* control = const_cast<Control*>(find(event.control));
+    if (control == nullptr) return;
+    QWidget* widget = control->widget;
+    const QString text = QString::fromStdString(event.text);
+    switch (event.what) {
+    case Event::What::Text:
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            if (edit->text() != text) edit->setText(text);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            button->setText(text);
+        } else if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && control->kind != Kind::Icon) {
+            label->setText(text);
+        }
+        break;
+    case Event::What::Enable:
+        widget->setEnabled(event.a != 0);
+        break;
+    case Event::What::Show:
+    case Event::What::Hide:
+        widget->setVisible(event.what == Event::What::Show);
+        break;
+    case Event::What::Check:
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(event.a != 0);
+        break;
+    case Event::What::ListReset:
+        static_cast<LogList*>(widget)->reset();
+        break;
+    case Event::What::ListAdd:
+        static_cast<LogList*>(widget)->insertLine(static_cast<int>(event.a), text);
+        break;
+    case Event::What::ListTop:
+        static_cast<LogList*>(widget)->setTop(static_cast<int>(event.a));
+        break;
+    case Event::What::ListSelect:
+        static_cast<LogList*>(widget)->setSelection(static_cast<int>(event.a));
+        break;
+    case Event::What::ProgressRange:
+        static_cast<QProgressBar*>(widget)->setRange(static_cast<int>(event.a), static_cast<int>(event.b));
+        break;
+    case Event::What::ProgressPos:
+        static_cast<QProgressBar*>(widget)->setValue(static_cast<int>(event.a));
+        break;
+    case Event::What::AnimPlay:
+    case Event::What::AnimStop:
+        control->playing = event.what == Event::What::AnimPlay;
+        showFrame(*control);
+        break;
+    case Event::What::Focus:
+        widget->setFocus(Qt::OtherFocusReason);
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowView::repaintControl(Handle control) {
+    if (const Control* item = find(control)) {
+        if (auto* list = qobject_cast<QAbstractScrollArea*>(item->widget)) list->viewport()->repaint();
+        item->widget->repaint();
+    }
+}
+
+void WindowView::advanceAnimations() {
+    for (const Control& control : controls_)
+        if (control.playing) showFrame(control);
+}
+
+int WindowView::captionWidth(const Control& control) const {
+    const auto* button = qobject_cast<const QAbstractButton*>(control.widget);
+    const auto* label = qobject_cast<const QLabel*>(control.widget);
+    if (button == nullptr && label == nullptr) return 0;
+    QString caption = button != nullptr ? button->text() : label->text();
+    caption.remove(QLatin1Char('&'));
+    const int text = QFontMetrics(control.widget->font()).horizontalAdvance(caption);
+    if (control.kind == Kind::CheckBox)
+        return text + style()->pixelMetric(QStyle::PM_IndicatorWidth) + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    if (control.kind == Kind::Button) return text + 2 * style()->pixelMetric(QStyle::PM_ButtonMargin) / 2 + 4;
+    return text;
+}
+
+std::vector<std::string> WindowView::layoutDump() const {
+    std::vector<std::string> lines;
+    for (const Control& control : controls_) {
+        const QRect place = control.widget->geometry();
+        lines.push_back(std::to_string(control.id) + " " + std::to_string(place.x()) + " " + std::to_string(place.y()) +
+                        " " + std::to_string(place.width()) + " " + std::to_string(place.height()) + " " +
+                        (control.widget->isVisibleTo(this) ? "1" : "0") + " " + std::to_string(captionWidth(control)));
+    }
+    for (const Control& control : controls_)
+        if (const auto* list = dynamic_cast<const LogList*>(control.widget))
+            for (const QString& line : list->lines())
+                lines.push_back("line " + std::to_string(control.id) + " " + line.toStdString());
+    return lines;
+}
+
+void WindowView::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    input_.closeBox(handle_);
+}
+
+void WindowView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (painted_) painted_(*this);
+}
+
+}  // namespace desktop::qt

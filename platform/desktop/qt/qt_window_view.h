@@ -1,0 +1,65 @@
+// One top-level window of the layer as a Qt widget, with a widget for each of its controls.
+// It shows the layer's state and hands every input of a person to Input.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/qt/qt_units.h"
+
+namespace desktop::qt {
+
+class WindowView final : public QWidget {
+public:
+    WindowView(const WindowState& state, Screen& screen, Input& input, std::function<void(WindowView&)> painted);
+
+    Handle handle() const { return handle_; }
+    const std::string& name() const { return name_; }
+
+    // Makes the controls anew from the layer's state (a message box is filled after it opens).
+    void build(const WindowState& state);
+    // A control's event: text, enable, show, check, list, progress, animation, focus.
+    void apply(const Event& event);
+    void repaintControl(Handle control);
+    void advanceAnimations();
+    bool hasControl(Handle control) const;
+    // The control a point of this window falls on, else the window itself.
+    Handle controlAt(QPoint windowPoint) const;
+    Handle controlWithId(int id) const;
+    static Handle handleOf(const QWidget* widget);
+
+    // "id x y w h visible need" for every control, need being the width its caption takes;
+    // then "line ID TEXT" for every line of every list box.
+    std::vector<std::string> layoutDump() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Control {
+        Handle handle = 0;
+        int id = -1;
+        Kind kind = Kind::Static;
+        QWidget* widget = nullptr;
+        bool playing = false;
+    };
+    QWidget* makeWidget(const ControlState& state);
+    void showFrame(const Control& control);
+    void showIcon(QWidget* widget, Handle source);
+    const Control* find(Handle control) const;
+    int captionWidth(const Control& control) const;
+
+    Screen& screen_;
+    Input& input_;
+    std::function<void(WindowView&)> painted_;
+    Handle handle_;
+    std::string name_;
+    std::string boxIcon_;
+    BaseUnits units_;
+    std::vector<Control> controls_;
+};
+
+}  // namespace desktop::qt
