@@ -39,6 +39,15 @@ TEST_F(DropFiles, FolderGivesTheReadErrorLine) {
     EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{});
 }
 
+TEST_F(DropFiles, FolderWithErrorBoxTickedAlsoShowsTheBox) {
+    drives.makeFolder('Z', "in");
+    const auto result = drives.run("click 1041\n" + drop({"in"}) + "answer \"OK\"\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {logLine("Z:\\\\in  *** ERRROR READING***"), "beep 50 300",
+                                                       "box \"tandrel\" \"Z:\\\\in\\nRead Error\" OK EXCLAMATION", "answer \"OK\"",
+                                                       "beep 880 10"}));
+}
+
 TEST_F(DropFiles, NameAlreadyInTheTemporaryFolderIsReplacedAndTheRestKept) {
     drives.write('C', "CopyTemp/SAME.TXT", "old");
     drives.write('C', "CopyTemp/OTHER.TXT", "other");
