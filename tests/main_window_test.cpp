@@ -45,14 +45,28 @@ TEST_P(CancelWhileIdle, LeavesTheWindowOpenAndTheNextCountConsumesIt) {
 INSTANTIATE_TEST_SUITE_P(Inputs, CancelWhileIdle,
                          ::testing::Values("click 2", "key Escape", "close 102", "sysmenu 102 61536"));
 
-TEST(MainWindow, EnterWithNoPushButtonFocusedQuits) {
+struct EnterCase {
+    const char* name;
+    const char* focusing;  // the line that puts the focus somewhere
+    bool quits;
+};
+
+class EnterKey : public ::testing::TestWithParam<EnterCase> {};
+
+// The window has no default push button: Enter is Quit unless a push button holds the focus.
+TEST_P(EnterKey, QuitsUnlessAPushButtonHasTheFocus) {
     scenario::Drives drives;
-    const auto result = drives.run("type 1000 \"b:\\\\\"\nkey Enter\ndump\n");
-    EXPECT_EQ(result.status, 0) << "expected exit 0 from Enter, got " << result.status << "\n" << result.transcript;
-    ASSERT_FALSE(result.lines.empty());
-    EXPECT_EQ(result.lines.back(), "exit 0");
-    EXPECT_TRUE(scenario::HasNoLineContaining(result, "dump-begin"));
+    const auto result = drives.run(std::string(GetParam().focusing) + "\nkey Enter\ndump\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "dump-begin"), GetParam().quits ? 0 : 1) << result.transcript;
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"End Of Copy\""), GetParam().quits ? 0 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Focus, EnterKey,
+                         ::testing::Values(EnterCase{"DiskPathField", "type 1000 \"b:\\\\\"", true},
+                                           EnterCase{"CheckBox", "click 1043", true},
+                                           EnterCase{"CopyToDiskButton", "key Tab", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TrimCase {
     const char* typed;
