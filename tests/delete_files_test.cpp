@@ -170,17 +170,31 @@ TEST_F(DeleteFiles, EmptyDiskPathIsRefused) {
     EXPECT_TRUE(drives.exists('C', "SYSTEM.TXT"));
 }
 
-TEST_F(DeleteFiles, HomeFolderIsRefused) {
+// The operator's home folder is never emptied, however a location reaches it.
+struct HomeRoute {
+    const char* driveB;    // folder of drive B, relative to the scenario's root
+    const char* script;    // what the operator does
+    const char* location;  // as the refusal names it, escaped as in the transcript
+};
+
+class HomeRoutes : public DeleteFiles, public ::testing::WithParamInterface<HomeRoute> {};
+
+TEST_P(HomeRoutes, AreRefused) {
     const std::string home = drives.root() + "/home";
     fs::create_directories(home + "/Documents");
-    drives.map('B', home);
-    const auto result = drives.run("rclick 1024\nmenu \"Delete Disk/B:\\\\\"\nanswer \"OK\"\nclick 1\n");
+    drives.map('B', drives.root() + GetParam().driveB);
+    const auto result = drives.run(std::string(GetParam().script) + "answer \"OK\"\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(
-        result, {"box \"tandrel\" \"Cannot delete B:\\nIt is the system's root folder or your home folder.\" OK EXCLAMATION"}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {std::string("box \"tandrel\" \"Cannot delete ") + GetParam().location +
+                                                   "\\nIt is the system's root folder or your home folder.\" OK EXCLAMATION"}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Deleting"));
     EXPECT_TRUE(fs::exists(home + "/Documents"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, HomeRoutes,
+                         ::testing::Values(HomeRoute{"/home", "rclick 1024\nmenu \"Delete Disk/B:\\\\\"\n", "B:"},
+                                           HomeRoute{"", "type 1000 \"b:\\\\home\\\\\"\nrclick 1024\nmenu \"Delete Disk/Path\"\n",
+                                                     "b:\\\\home\\\\"}));
 
 TEST_F(DeleteFiles, ShiftF10OpensTheMenuAndCopyAndPasteDoNothing) {
     drives.write('A', "F.TXT", "f");
