@@ -120,6 +120,15 @@ TEST(ReadDisk, CancelDuringTheLoopStopsAfterTheFileInHand) {
     EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{first});
 }
 
+// The current folder is C:\ (the program starts outside every mapped folder).
+TEST(ReadDisk, EmptyDiskPathReadsTheRootOfTheCurrentDrive) {
+    scenario::Drives drives;
+    drives.write('C', "ROOT.TXT", "root");
+    const auto result = drives.run("type 1000 \"\"\nclick 1027\nclick 1\n");
+    EXPECT_EQ(LogOf(result), QuotedLines({"Reading ... \\ROOT.TXT", "End Of Reading", ""}));
+    EXPECT_EQ(drives.read('C', "CopyTemp/ROOT.TXT"), "root");
+}
+
 TEST(ReadDisk, ResetsTheDiskCounter) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "hi");

@@ -153,6 +153,16 @@ TEST(WriteDisk, CancelDuringTheLoopWritesTheFileInHandAndStillVerifies) {
     EXPECT_TRUE(HasLinesInOrder(result, {"beep 440 100", "list 102:1024 add \"VERIFY DISK OK\"", "enable 102:1019 1", "anim 102:1051 stop"}));
 }
 
+// A cancel clicked while nothing ran is consumed by the count: range 1, every file written.
+TEST(WriteDisk, PendingCancelOnlyShortensTheRange) {
+    scenario::Drives drives;
+    scenario::WriteFiles(drives, 'C', {"CopyTemp/ONE.TXT", "CopyTemp/TWO.TXT"});
+    const auto result = drives.run("click 2\nclick 1019\nclick 1\n");
+    EXPECT_EQ(LogOf(result), QuotedLines(WritingLog(drives, "a:\\")));
+    EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 1", "list 102:1024 add \"End Of Copy\""}));
+    EXPECT_EQ(drives.list('A'), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+}
+
 TEST(WriteDisk, EmptyDiskPathIsRefusedWithNothingWritten) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "new");
