@@ -92,12 +92,27 @@ TEST_F(DeleteFiles, ReadOnlyFilesAndEmptyFoldersGoWithoutAMessage) {
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "box "), 1) << "expected only the confirmation box";
 }
 
-TEST_F(DeleteFiles, EmptyDiskLogsOnlyTheHeaderAndTheEnd) {
-    const auto result = drives.run(std::string(kDeleteA) + "click 1\n");
+// Nothing to walk: an empty disk, no disk at all, or a folder that is not there.
+struct NothingToDelete {
+    const char* before;
+    const char* command;
+    const char* header;  // escaped as in the transcript
+};
+
+class NothingToDeleteCases : public DeleteFiles, public ::testing::WithParamInterface<NothingToDelete> {};
+
+TEST_P(NothingToDeleteCases, LogOnlyTheHeaderAndTheEnd) {
+    const auto result = drives.run(std::string(GetParam().before) + "rclick 1024\nmenu \"" + GetParam().command + "\"\nanswer \"Yes\"\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {"list 102:1024 reset", logLine("Deleting ... from  A:"), logLine("Finished ! "),
-                                                       logLine("")}));
+    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {"list 102:1024 reset", logLine(std::string("Deleting ... from  ") + GetParam().header),
+                                                       logLine("Finished ! "), logLine("")}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "box "), 1) << "expected only the confirmation box";
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, NothingToDeleteCases,
+                         ::testing::Values(NothingToDelete{"", "Delete Disk/A:\\\\", "A:"},
+                                           NothingToDelete{"eject A\n", "Delete Disk/A:\\\\", "A:"},
+                                           NothingToDelete{"type 1000 \"a:\\\\GONE\"\n", "Delete Disk/Path", "a:\\\\GONE"}));
 
 TEST_F(DeleteFiles, PendingCancelStopsAfterTheFirstItem) {
     for (const char* name : {"ONE", "TWO", "THREE"}) drives.write('A', name, name);

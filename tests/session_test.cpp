@@ -262,6 +262,19 @@ TEST_F(Session, ClicksSoundWithBeepUntickedAndChimesDoNot) {
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "beep 440 100"));
 }
 
+// Each write begins with a data exchange, so an option ticked between disks counts from the
+// next disk on.
+TEST_F(Session, VerifyTickedBetweenDisksAppliesToTheNextDisk) {
+    const auto result = drives.run(std::string(kStartSeeking) + insert('D') + "wait 1500\nclick 1044\neject A\nwait 1000\n" + insert('E') +
+                                   "wait 1500\nclick 133:1046\nwait 1000\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    expectWritten('D');
+    expectWritten('E');
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"VERIFY DISK OK\""), 1);
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"text 102:1050 \"2\"", "list 102:1024 add \"End Of Copy\"",
+                                                   "list 102:1024 add \"VERIFY DISK OK\"", "text 133:1047 \"Copying finished\""}));
+}
+
 // The count is taken at the start, so a file added between disks is written while the
 // progress range stays.
 TEST_F(Session, FileDroppedBetweenDisksGoesOntoTheNextDisk) {
