@@ -222,6 +222,13 @@ TEST_F(DeleteFiles, ShiftF10OpensTheMenuAndCopyAndPasteDoNothing) {
     EXPECT_TRUE(drives.exists('A', "F.TXT"));
 }
 
+TEST_F(DeleteFiles, RightClickOnAnyControlOpensTheMenu) {
+    const auto result = drives.run("rclick 1042\nmenu none\nrclick 1000\nmenu none\nrclick 1043\nmenu none\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "menu \"Copy\" \"Paste\" \"Delete Disk\""), 3);
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "refused"));
+}
+
 // While an operation pumps messages nothing pre-translates them, so Shift+F10 opens no menu.
 TEST_F(DeleteFiles, ShiftF10DuringAReadOpensNoMenu) {
     for (const char* name : {"A1.TXT", "A2.TXT", "A3.TXT"}) drives.write('A', name, name);
