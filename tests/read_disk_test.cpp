@@ -120,6 +120,17 @@ TEST(ReadDisk, CancelDuringTheLoopStopsAfterTheFileInHand) {
     EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{first});
 }
 
+TEST(ReadDisk, QuitAndBothCopyButtonsCannotBeClickedWhileItRuns) {
+    scenario::Drives drives;
+    scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
+    const auto result = drives.run("pump 5 click 1019\npump 6 click 1\npump 7 click 1027\nclick 1027\nclick 1\n");
+    EXPECT_TRUE(HasLinesInOrder(result, {"anim 102:1051 play", "refused pump 5 click 1019: the control is disabled",
+                                         "refused pump 6 click 1: the control is disabled",
+                                         "refused pump 7 click 1027: the control is disabled", "list 102:1024 add \"End Of Reading\""}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 reset"), 1);
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Reading ... a:"), 3);
+}
+
 // The current folder is C:\ (the program starts outside every mapped folder).
 TEST(ReadDisk, EmptyDiskPathReadsTheRootOfTheCurrentDrive) {
     scenario::Drives drives;
