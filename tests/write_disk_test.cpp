@@ -163,17 +163,25 @@ TEST(WriteDisk, PendingCancelOnlyShortensTheRange) {
     EXPECT_EQ(drives.list('A'), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
 }
 
-TEST(WriteDisk, EmptyDiskPathIsRefusedWithNothingWritten) {
+class EmptyDiskPath : public ::testing::TestWithParam<const char*> {};
+
+// An empty path would name the root of C:, the drive of the temporary folder.
+TEST_P(EmptyDiskPath, IsRefusedWithNothingWrittenOrDeleted) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "new");
-    const auto result = drives.run("type 1000 \"\"\nclick 1019\nanswer \"OK\"\ndump\nclick 1\n");
+    drives.write('C', "ROOT.TXT", "keep");
+    const auto result = drives.run(std::string(GetParam()) + "type 1000 \"\"\nclick 1019\nanswer \"OK\"\ndump\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "box \"tandrel\" "), 1);
     EXPECT_TRUE(HasNoLineContaining(result, "Writing"));
+    EXPECT_TRUE(HasNoLineContaining(result, "Deleting"));
     EXPECT_TRUE(HasLinesInOrder(result, {"enable 102:1019 0", "answer \"OK\"", "enable 102:1 1", "enable 102:1027 1",
                                          "enable 102:1019 1", "  control 102:1050 edit \"0\" visible=1 enabled=1"}));
-    EXPECT_EQ(drives.list('C'), (std::vector<std::string>{"CopyTemp", "WINDOWS"}));
+    EXPECT_EQ(drives.list('C'), (std::vector<std::string>{"CopyTemp", "ROOT.TXT", "WINDOWS"}));
+    EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{"README.TXT"});
 }
+
+INSTANTIATE_TEST_SUITE_P(DeleteOption, EmptyDiskPath, ::testing::Values("", "click 1049\n"));
 
 class FullDisk : public ::testing::Test {
 protected:
