@@ -346,7 +346,10 @@ private:
             for (const std::string& line : view->layoutDump()) out << line << '\n';
         }
         // Quit as the operator would; when a box or dialog holds the window, end here.
-        if (!input_->click(view->controlWithId(kQuitButton)).empty()) endNow(0);
+        if (std::string why = input_->click(view->controlWithId(kQuitButton)); !why.empty()) {
+            std::fprintf(stderr, "tandrel: screenshot taken while Quit could not be clicked (%s); ending here\n", why.c_str());
+            endNow(0);
+        }
     }
 
     [[noreturn]] void endNow(int status) {

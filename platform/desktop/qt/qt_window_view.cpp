@@ -314,7 +314,7 @@ int WindowView::captionWidth(const Control& control) const {
 }
 
 std::vector<std::string> WindowView::layoutDump() const {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines{"units " + std::to_string(units_.x) + " " + std::to_string(units_.y)};
     for (const Control& control : controls_) {
         const QRect place = control.widget->geometry();
         lines.push_back(std::to_string(control.id) + " " + std::to_string(place.x()) + " " + std::to_string(place.y()) +

@@ -30,7 +30,7 @@ public:
     Handle controlWithId(int id) const;
     static Handle handleOf(const QWidget* widget);
 
-    // "id x y w h visible need" for every control, need being the width its caption takes;
+    // "units X Y" (the base units), "id x y w h visible need" for every control, need being the width its caption takes;
     // then "line ID TEXT" for every line of every list box.
     std::vector<std::string> layoutDump() const;
 

@@ -1,0 +1,229 @@
+// The window desktop run as a person's program under Qt's offscreen platform: layout,
+// input through a script, drops, message boxes, the screenshot and the tones.
+#include <QImage>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tests/scenario.h"
+
+extern char** environ;
+
+namespace {
+
+struct Placed {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = false;
+    int need = 0;
+};
+
+struct WindowRun {
+    int status = -1;
+    std::string out, errors;
+    int unitX = 0, unitY = 0;
+    std::map<int, Placed> controls;  // the last of the unnamed statics is kept under -1
+    std::vector<std::string> log;
+    std::string screenshot;
+    std::string wav;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program with the window desktop, a script and a screenshot.
+WindowRun runWindow(const scenario::Drives& drives, const std::string& script, bool display = true) {
+    const std::string root = drives.root();
+    WindowRun run;
+    run.screenshot = root + "/shot.png";
+    const std::string geometry = root + "/geometry.txt", wav = root + "/tones.wav", scriptFile = root + "/window-script.txt";
+    std::ofstream(scriptFile) << script;
+    std::vector<std::string> args = {"/usr/bin/timeout", "60", TANDREL_BINARY, "--script", scriptFile, "--screenshot",
+                                     run.screenshot};
+    for (char drive : {'C', 'A', 'B', 'Z'}) {
+        args.push_back("--drive");
+        args.push_back(std::string(1, drive) + "=" + drives.folder(drive));
+    }
+    std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
+                                    "XDG_DATA_HOME=" + root + "/data", "XDG_RUNTIME_DIR=" + root, "PATH=/usr/bin:/bin",
+                                    "TANDREL_QT_GEOMETRY=" + geometry, "TANDREL_BEEP_WAV=" + wav};
+    if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("ASAN_", 0) == 0 || entry.rfind("UBSAN_", 0) == 0 || entry.rfind("LSAN_", 0) == 0) env.push_back(entry);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string outFile = root + "/window-out.txt", errFile = root + "/window-err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = slurp(outFile);
+    run.errors = slurp(errFile);
+    run.wav = slurp(wav);
+    std::istringstream lines(slurp(geometry));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "units") {
+            words >> run.unitX >> run.unitY;
+        } else if (first == "line") {
+            std::string id;
+            words >> id;
+            const std::size_t start = std::string("line ").size() + id.size() + 1;
+            run.log.push_back(line.size() > start ? line.substr(start) : "");
+        } else {
+            Placed placed;
+            int visible = 0;
+            words >> placed.x >> placed.y >> placed.width >> placed.height >> visible >> placed.need;
+            placed.visible = visible != 0;
+            run.controls[std::stoi(first)] = placed;
+        }
+    }
+    return run;
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& wanted) {
+    return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+int mulDiv(int value, int unit, int divisor) { return (value * unit + divisor / 2) / divisor; }
+
+struct TemplatePlace {
+    int id, x, y, width, height;
+};
+
+TEST(QtWindow, PlacesEveryControlAtItsDialogUnitsInTheFontsBaseUnits) {
+    scenario::Drives drives;
+    const WindowRun run = runWindow(drives, "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_GT(run.unitX, 0) << "no base units in the geometry dump";
+    EXPECT_GE(run.unitX, 5);
+    EXPECT_LE(run.unitX, 9);
+    EXPECT_GE(run.unitY, 11);
+    EXPECT_LE(run.unitY, 17);
+    const std::vector<TemplatePlace> places = {
+        {1000, 43, 7, 138, 14}, {1027, 219, 19, 55, 14},  {1049, 7, 42, 91, 10},  {1024, 7, 74, 270, 87},
+        {1014, 8, 166, 154, 9}, {1051, 218, 165, 62, 16}, {1048, 141, 58, 69, 10}, {1, 219, 3, 55, 14},
+    };
+    for (const TemplatePlace& place : places) {
+        ASSERT_TRUE(run.controls.count(place.id)) << "control " << place.id << " missing";
+        const Placed& got = run.controls.at(place.id);
+        const int x = mulDiv(place.x, run.unitX, 4), y = mulDiv(place.y, run.unitY, 8);
+        const int width = mulDiv(place.width, run.unitX, 4), height = mulDiv(place.height, run.unitY, 8);
+        EXPECT_TRUE(got.x == x && got.y == y && got.width == width && got.height == height)
+            << "control " << place.id << ": expected " << x << "," << y << " " << width << "x" << height << ", got "
+            << got.x << "," << got.y << " " << got.width << "x" << got.height;
+    }
+}
+
+TEST(QtWindow, ShowsEveryCaptionWholeAndHidesTheIterationOptions) {
+    scenario::Drives drives;
+    const WindowRun run = runWindow(drives, "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_FALSE(run.controls.empty()) << "no geometry dump";
+    for (const auto& [id, placed] : run.controls)
+        EXPECT_LE(placed.need, placed.width)
+            << "control " << id << ": expected its caption to fit " << placed.width << " px, it takes " << placed.need;
+    for (int hidden : {1016, 1017, 1018, 1021}) {
+        ASSERT_TRUE(run.controls.count(hidden)) << "control " << hidden << " missing";
+        EXPECT_FALSE(run.controls.at(hidden).visible) << "expected iteration option " << hidden << " hidden";
+    }
+    EXPECT_TRUE(run.controls.at(1027).visible);
+}
+
+TEST(QtWindow, CopyFromDiskClickedFillsTheLog) {
+    scenario::Drives drives;
+    drives.write('A', "README.TXT", "read me");
+    const WindowRun run = runWindow(drives, "click 1027\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(hasLine(run.log, "Reading ... a:\\README.TXT")) << "log:\n" << ::testing::PrintToString(run.log);
+    EXPECT_TRUE(hasLine(run.log, "End Of Reading")) << "log:\n" << ::testing::PrintToString(run.log);
+    EXPECT_EQ(drives.read('C', "CopyTemp/README.TXT"), "read me");
+}
+
+TEST(QtWindow, TheReadingToneReachesTheWavFileWithItsLengthAndPitch) {
+    scenario::Drives drives;
+    drives.write('A', "README.TXT", "read me");
+    const WindowRun run = runWindow(drives, "click 1027\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_GE(run.wav.size(), 44u) << "no WAV file written";
+    EXPECT_EQ(run.wav.substr(0, 4), "RIFF");
+    const std::size_t samples = (run.wav.size() - 44) / 2;
+    EXPECT_EQ(samples, 4410u) << "expected 100 ms at 44100 Hz, got " << samples << " samples";
+    int changes = 0;
+    for (std::size_t at = 46; at + 1 < run.wav.size(); at += 2) {
+        const bool before = static_cast<signed char>(run.wav[at - 1]) < 0, now = static_cast<signed char>(run.wav[at + 1]) < 0;
+        if (before != now) ++changes;
+    }
+    EXPECT_NEAR(changes, 176, 1) << "expected 880 Hz for 100 ms";
+}
+
+TEST(QtWindow, AMessageBoxCanBeAnsweredAndTheWindowQuitAfterwards) {
+    scenario::Drives drives;
+    drives.write('C', "CopyTemp/NOTE.TXT", "note");
+    const WindowRun run = runWindow(drives, "type 1000 \"z:\\\\\"\nclick 1019\nanswer \"Cancel\"\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.out.find("refused"), std::string::npos) << run.out;
+    EXPECT_EQ(run.errors.find("could not be clicked"), std::string::npos) << run.errors;
+    EXPECT_FALSE(drives.exists('Z', "NOTE.TXT")) << "expected the cancelled copy to write nothing";
+}
+
+TEST(QtWindow, TakesADropOnTheLogAndRefusesOneElsewhere) {
+    scenario::Drives drives;
+    drives.write('A', "DROPPED.TXT", "dropped");
+    drives.write('A', "REFUSED.TXT", "refused");
+    const std::string dropped = drives.folder('A') + "/DROPPED.TXT", refused = drives.folder('A') + "/REFUSED.TXT";
+    const WindowRun run = runWindow(drives, "drop 1024 \"" + dropped + "\"\ndrop 1000 \"" + refused + "\"\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(drives.exists('C', "CopyTemp/DROPPED.TXT"));
+    EXPECT_FALSE(drives.exists('C', "CopyTemp/REFUSED.TXT"));
+    EXPECT_NE(run.out.find("refused drop 1000"), std::string::npos) << "expected the edit to refuse the drop, got:\n" << run.out;
+    EXPECT_FALSE(run.log.empty()) << "expected the drop to be logged";
+}
+
+TEST(QtWindow, WritesAScreenshotOfTheMainWindowThatIsNotBlank) {
+    scenario::Drives drives;
+    const WindowRun run = runWindow(drives, "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(run.screenshot), "PNG")) << "no readable PNG at " << run.screenshot;
+    EXPECT_EQ(image.width(), mulDiv(283, run.unitX, 4));
+    EXPECT_EQ(image.height(), mulDiv(182, run.unitY, 8));
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 10u) << "expected a drawn window, got " << colours.size() << " colours";
+}
+
+TEST(QtWindow, WithoutADisplaySaysWhatToDoAndEndsWithStatusTwo) {
+    scenario::Drives drives;
+    const WindowRun run = runWindow(drives, "", false);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("no display found"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("--headless"), std::string::npos) << run.errors;
+}
+
+}  // namespace
