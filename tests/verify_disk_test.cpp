@@ -86,3 +86,21 @@ TEST(VerifyDisk, CancelStopsAfterTheFileInHand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file named CopyVer stands where the folder should be: no read-back can be written.
+TEST(VerifyDisk, VerificationFolderThatCannotBeMadeFailsTheFirstFile) {
+    scenario::Drives drives;
+    drives.write('C', "CopyTemp/README.TXT", "read me");
+    drives.write('C', "CopyVer", "a file, not a folder");
+    const auto result = drives.run("click 1044\nclick 1019\nclick 1\n");
+    auto expected = scenario::WritingLog(drives, "a:\\");
+    expected.push_back("Verifying ... a:\\README.TXT");
+    expected.push_back("a:\\README.TXT  *** ERRROR READING***");
+    expected.push_back("  *** DISK IS DEFECT ***");
+    EXPECT_EQ(scenario::LogOf(result), scenario::QuotedLines(expected));
+    EXPECT_EQ(drives.read('C', "CopyVer"), "a file, not a folder");
+}
+
+}  // namespace
