@@ -85,10 +85,6 @@ TEST(VerifyDisk, CancelStopsAfterTheFileInHand) {
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \" *** User Cancel ***\"", "progress 102:1014 range 0 1", "enable 102:1019 1"}));
 }
 
-}  // namespace
-
-namespace {
-
 // A file named CopyVer stands where the folder should be: no read-back can be written.
 TEST(VerifyDisk, VerificationFolderThatCannotBeMadeFailsTheFirstFile) {
     scenario::Drives drives;
