@@ -4,31 +4,37 @@
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
 
+// One tick of a wait: counts it, pauses with a box when the count has run out, shows the count
+// and probes the drive; a Cancel in the prompt stops the wait. Returns whether a disk is in.
+int CMainDlg::CountTickAndProbe(UINT_PTR nIDEvent, UINT nPeriod, int nLastTick, CString strWait, UncPath probe) {
+    m_nTicks++;
+    if (m_nTicks > nLastTick) {
+        m_nTicks = 0;
+        m_prompt.ShowWindow(SW_HIDE);
+        KillTimer(nIDEvent);
+        m_prompt.ShowMessage(strWait + " (Pause)");
+        SetTimer(nIDEvent, nPeriod, nullptr);
+    }
+    CString strStatus;
+    strStatus.Format("%s (%d/%d)", static_cast<LPCTSTR>(strWait), m_nTicks, nLastTick);
+    m_prompt.m_status.SetWindowText(strStatus);
+    m_prompt.ShowWindow(SW_SHOW);
+    int bPresent = 0;
+    UncStandardActor().Exists(probe, &bPresent);
+    if (m_prompt.m_bCancelled) {
+        KillTimer(nIDEvent);
+        m_prompt.ShowWindow(SW_HIDE);
+    }
+    return bPresent;
+}
+
 void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
     m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
     UncPath probe(0);
     probe = m_strDiskPath;
-    UncStandardActor actor;
-    int bPresent = 0;
-    CString strStatus;
 
     if (nIDEvent == 1) {
-        m_nTicks++;
-        if (m_nTicks > 30) {
-            m_nTicks = 0;
-            m_prompt.ShowWindow(SW_HIDE);
-            KillTimer(1);
-            m_prompt.ShowMessage("Remove the disk from drive (Pause)");
-            SetTimer(1, 1000, nullptr);
-        }
-        strStatus.Format("Remove the disk from drive (%d/30)", m_nTicks);
-        m_prompt.m_status.SetWindowText(strStatus);
-        m_prompt.ShowWindow(SW_SHOW);
-        actor.Exists(probe, &bPresent);
-        if (m_prompt.m_bCancelled) {
-            KillTimer(1);
-            m_prompt.ShowWindow(SW_HIDE);
-        }
+        const int bPresent = CountTickAndProbe(1, 1000, 30, "Remove the disk from drive", probe);
         if (!bPresent && !m_prompt.m_bCancelled) {
             KillTimer(1);
             SetTimer(2, 1500, nullptr);
@@ -36,23 +42,7 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
             ::Beep(100, 40);
         }
     } else if (nIDEvent == 2) {
-        m_nTicks++;
-        if (m_nTicks > 20) {
-            m_nTicks = 0;
-            m_prompt.ShowWindow(SW_HIDE);
-            KillTimer(2);
-            m_prompt.ShowMessage("Insert new disk (Pause)");
-            SetTimer(2, 1500, nullptr);
-        }
-        strStatus.Format("Insert new disk (%d/20)", m_nTicks);
-        m_prompt.m_status.SetWindowText(strStatus);
-        m_prompt.ShowWindow(SW_SHOW);
-        actor.Exists(probe, &bPresent);
-        if (m_prompt.m_bCancelled) {
-            KillTimer(2);
-            m_prompt.ShowWindow(SW_HIDE);
-        }
-        if (bPresent) {
+        if (CountTickAndProbe(2, 1500, 20, "Insert new disk", probe)) {
             m_prompt.ShowWindow(SW_HIDE);
             KillTimer(2);
             WriteNextDisk();

@@ -3,6 +3,18 @@
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
 
+// Deletes every file below the pattern's folder, and each sub-folder that is empty when the
+// walk reaches it; nothing is logged and failures are left alone.
+void CMainDlg::EmptyFolderQuietly(CString strPattern) {
+    UncIterator clearing(strPattern, 0);
+    clearing.Start(1, 1, 1, 0);
+    while (!clearing.IsEnd()) {
+        clearing.Remove(1);
+        clearing.Next();
+    }
+    clearing.Close();
+}
+
 void CMainDlg::OnCopyFromDisk() {
     COperationScope operation(*this);
     if (!UpdateData(TRUE)) return;
@@ -13,16 +25,8 @@ void CMainDlg::OnCopyFromDisk() {
     m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
     const CString strSource = m_strDiskPath + "\\*.*";
 
-    UncIterator clearing("C:\\CopyTemp\\*.*", 0);
     SECURITY_ATTRIBUTES security{12, nullptr, FALSE};
-    if (!::CreateDirectoryA("C:\\CopyTemp", &security)) {
-        clearing.Start(1, 1, 1, 0);
-        while (!clearing.IsEnd()) {
-            clearing.Remove(1);
-            clearing.Next();
-        }
-        clearing.Close();
-    }
+    if (!::CreateDirectoryA("C:\\CopyTemp", &security)) EmptyFolderQuietly("C:\\CopyTemp\\*.*");
 
     UncIterator reading(strSource, 0);
     UncIterator counting(strSource, 0);

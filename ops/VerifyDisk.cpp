@@ -6,15 +6,7 @@ int CMainDlg::VerifyDisk(int fileCount) {
     m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
     int nTopLine = m_listLog.GetCount();
 
-    if (!::CreateDirectoryA("C:\\CopyVer", nullptr)) {
-        UncIterator clearing("C:\\CopyVer\\*.*", 0);
-        clearing.Start(1, 1, 1, 0);
-        while (!clearing.IsEnd()) {
-            clearing.Remove(1);
-            clearing.Next();
-        }
-        clearing.Close();
-    }
+    if (!::CreateDirectoryA("C:\\CopyVer", nullptr)) EmptyFolderQuietly("C:\\CopyVer\\*.*");
 
     UncIterator disk(m_strDiskPath + "\\*.*", 0);
     disk.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);

@@ -93,6 +93,8 @@ protected:
     void OnDropFiles(HDROP drop);
 
     int CopyTempToDisk(BOOL bSession, int nFileCount);
+    int CountTickAndProbe(UINT_PTR nIDEvent, UINT nPeriod, int nLastTick, CString strWait, UncPath probe);
+    void EmptyFolderQuietly(CString strPattern);
     void HandleDrop(HDROP drop);
     BOOL RefuseDangerousLocation(const CString& location);
 
