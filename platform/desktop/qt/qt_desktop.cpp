@@ -22,6 +22,7 @@ namespace desktop::qt {
 namespace {
 
 constexpr int kClipPeriodMs = 41;
+constexpr std::chrono::milliseconds kFrame(16);
 constexpr int kQuitButton = 1;
 const char kMainWindow[] = "102";
 
@@ -130,7 +131,14 @@ public:
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
     }
 
-    void pollInput() override { QCoreApplication::processEvents(); }
+    // An operation polls between files, far more often than a person acts or a screen shows a
+    // frame: Qt's events (input and the paints they bring) are taken at most once a frame.
+    void pollInput() override {
+        const auto at = std::chrono::steady_clock::now();
+        if (at - lastPoll_ < kFrame) return;
+        lastPoll_ = at;
+        QCoreApplication::processEvents();
+    }
 
     void waitForInput(std::optional<std::uint64_t> deadline) override {
         input_->taken = false;
@@ -204,13 +212,21 @@ public:
         }
     }
 
+    // Painted at once, as the layer asks; within one frame of the last paint the paint is only
+    // queued, for no screen could show it sooner.
     void repaint(Handle handle) override {
+        const auto at = std::chrono::steady_clock::now();
+        const bool now = at - lastRepaint_ >= kFrame;
+        if (now) lastRepaint_ = at;
         if (auto found = views_.find(handle); found != views_.end()) {
-            found->second->repaint();
+            if (now)
+                found->second->repaint();
+            else
+                found->second->update();
             return;
         }
         for (auto& [window, view] : views_)
-            if (view->hasControl(handle)) view->repaintControl(handle);
+            if (view->hasControl(handle)) view->repaintControl(handle, now);
     }
 
     void beep(std::uint32_t frequency, std::uint32_t milliseconds) override {
@@ -309,6 +325,8 @@ private:
     // Carries out the next script line; false when there is none left.
     bool runScriptLine() {
         if (!script_ || next_ >= script_->size()) return false;
+        // A person sees the window before giving input: let it paint first.
+        QCoreApplication::processEvents();
         const headless::Command& command = (*script_)[next_++];
         switch (command.kind) {
         case headless::Command::Kind::Wait:
@@ -435,6 +453,7 @@ private:
     bool menuChosen_ = false;
     std::optional<QPoint> menuPoint_;
     QTimer clip_;
+    std::chrono::steady_clock::time_point lastPoll_, lastRepaint_;
     std::string wavPath_, geometryPath_;
     bool reportFirstPaint_ = false, firstPaintReported_ = false;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -288,11 +288,15 @@ void WindowView::apply(const Event& event) {
     }
 }
 
-void WindowView::repaintControl(Handle control) {
-    if (const Control* item = find(control)) {
-        if (auto* list = qobject_cast<QAbstractScrollArea*>(item->widget)) list->viewport()->repaint();
-        item->widget->repaint();
-    }
+void WindowView::repaintControl(Handle control, bool now) {
+    const Control* item = find(control);
+    if (item == nullptr) return;
+    QWidget* surface = item->widget;
+    if (auto* list = qobject_cast<QAbstractScrollArea*>(surface)) surface = list->viewport();
+    if (now)
+        surface->repaint();
+    else
+        surface->update();
 }
 
 void WindowView::advanceAnimations() {

@@ -22,7 +22,7 @@ public:
     void build(const WindowState& state);
     // A control's event: text, enable, show, check, list, progress, animation, focus.
     void apply(const Event& event);
-    void repaintControl(Handle control);
+    void repaintControl(Handle control, bool now);
     void advanceAnimations();
     bool hasControl(Handle control) const;
     // The control a point of this window falls on, else the window itself.
