@@ -182,8 +182,10 @@ public:
         case Event::What::Show:
         case Event::What::Hide:
             if (event.control == 0) {
-                if (auto found = views_.find(event.window); found != views_.end())
+                if (auto found = views_.find(event.window); found != views_.end()) {
+                    if (event.what == Event::What::Show) found->second->showAnimationFrames();
                     found->second->setVisible(event.what == Event::What::Show);
+                }
                 syncWindows();
                 break;
             }

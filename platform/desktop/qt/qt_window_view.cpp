@@ -140,6 +140,12 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
         auto* edit = new QLineEdit(text, this);
         edit->setReadOnly((state.style & kReadOnly) != 0);
         edit->setFrame((state.style & 0x00800000) != 0 || (state.exStyle & 0x200) != 0);
+        if (edit->isReadOnly()) {
+            // A read-only field sits on the dialog's own colour, as on the original.
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+            edit->setPalette(palette);
+        }
         connect(edit, &QLineEdit::textEdited, this,
                 [this, handle](const QString& now) { input_.type(handle, now.toStdString()); });
         return edit;
@@ -302,6 +308,12 @@ void WindowView::repaintControl(Handle control, bool now) {
 void WindowView::advanceAnimations() {
     for (const Control& control : controls_)
         if (control.playing) showFrame(control);
+}
+
+void WindowView::showAnimationFrames() {
+    // A clip is opened after its window was created, so the still frame is taken on showing.
+    for (const Control& control : controls_)
+        if (control.kind == Kind::Animation) showFrame(control);
 }
 
 int WindowView::captionWidth(const Control& control) const {

@@ -24,6 +24,7 @@ public:
     void apply(const Event& event);
     void repaintControl(Handle control, bool now);
     void advanceAnimations();
+    void showAnimationFrames();
     bool hasControl(Handle control) const;
     // The control a point of this window falls on, else the window itself.
     Handle controlAt(QPoint windowPoint) const;
