@@ -2,9 +2,6 @@
 // input through a script, drops, message boxes, the screenshot and the tones.
 #include <QImage>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 
 #include <fstream>
 #include <map>
@@ -13,7 +10,6 @@
 
 #include "tests/scenario.h"
 
-extern char** environ;
 
 namespace {
 
@@ -33,13 +29,6 @@ struct WindowRun {
     std::string wav;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs the program with the window desktop, a script and a screenshot.
 WindowRun runWindow(const scenario::Drives& drives, const std::string& script, bool display = true) {
     const std::string root = drives.root();
@@ -49,40 +38,15 @@ WindowRun runWindow(const scenario::Drives& drives, const std::string& script, b
     std::ofstream(scriptFile) << script;
     std::vector<std::string> args = {"/usr/bin/timeout", "60", TANDREL_BINARY, "--script", scriptFile, "--screenshot",
                                      run.screenshot};
-    for (char drive : {'C', 'A', 'B', 'Z'}) {
-        args.push_back("--drive");
-        args.push_back(std::string(1, drive) + "=" + drives.folder(drive));
-    }
-    std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/config",
-                                    "XDG_DATA_HOME=" + root + "/data", "XDG_RUNTIME_DIR=" + root, "PATH=/usr/bin:/bin",
-                                    "TANDREL_QT_GEOMETRY=" + geometry, "TANDREL_BEEP_WAV=" + wav};
-    if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("ASAN_", 0) == 0 || entry.rfind("UBSAN_", 0) == 0 || entry.rfind("LSAN_", 0) == 0) env.push_back(entry);
-    }
-    std::vector<char*> argv, envp;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    for (const auto& arg : drives.driveArguments()) args.push_back(arg);
+    std::vector<std::string> extra = {"TANDREL_QT_GEOMETRY=" + geometry, "TANDREL_BEEP_WAV=" + wav};
+    if (display) extra.push_back("QT_QPA_PLATFORM=offscreen");
     const std::string outFile = root + "/window-out.txt", errFile = root + "/window-err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = slurp(outFile);
-    run.errors = slurp(errFile);
-    run.wav = slurp(wav);
-    std::istringstream lines(slurp(geometry));
+    run.status = scenario::waitForExit(scenario::startProcess(args, drives.environment(extra), outFile, errFile));
+    run.out = scenario::slurp(outFile);
+    run.errors = scenario::slurp(errFile);
+    run.wav = scenario::slurp(wav);
+    std::istringstream lines(scenario::slurp(geometry));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string first;

@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const auto& line : lines) all += "    " + line + "\n";
@@ -95,6 +88,26 @@ std::vector<std::string> Drives::list(char drive, const std::string& path) const
     return names;
 }
 
+std::vector<std::string> Drives::driveArguments() const {
+    std::vector<std::string> args;
+    for (const auto& flag : driveFlags_) {
+        args.push_back("--drive");
+        args.push_back(flag);
+    }
+    return args;
+}
+
+std::vector<std::string> Drives::environment(const std::vector<std::string>& extra) const {
+    std::vector<std::string> env = {"HOME=" + root_ + "/home", "XDG_CONFIG_HOME=" + root_ + "/config",
+                                    "XDG_DATA_HOME=" + root_ + "/data", "XDG_RUNTIME_DIR=" + root_, "PATH=/usr/bin:/bin"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("ASAN_", 0) == 0 || entry.rfind("UBSAN_", 0) == 0 || entry.rfind("LSAN_", 0) == 0) env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
 Result Drives::run(const std::string& script, const std::vector<std::string>& extraArguments) const {
     const std::string scriptFile = root_ + "/script.txt";
     const std::string outFile = root_ + "/transcript.txt";
@@ -102,45 +115,48 @@ Result Drives::run(const std::string& script, const std::vector<std::string>& ex
     std::ofstream(scriptFile) << script;
 
     std::vector<std::string> args = {"/usr/bin/timeout", "60", TANDREL_BINARY, "--headless", "--script", scriptFile};
-    for (const auto& flag : driveFlags_) {
-        args.push_back("--drive");
-        args.push_back(flag);
-    }
+    for (const auto& arg : driveArguments()) args.push_back(arg);
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    // The program's own folders (config, data, home) lie inside the scenario too.
-    std::vector<std::string> env = {"HOME=" + root_ + "/home", "XDG_CONFIG_HOME=" + root_ + "/config",
-                                    "XDG_DATA_HOME=" + root_ + "/data", "PATH=/usr/bin:/bin"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("ASAN_", 0) == 0 || entry.rfind("UBSAN_", 0) == 0 || entry.rfind("LSAN_", 0) == 0) env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
-    pid_t pid = 0;
     Result result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    result.status = waitForExit(startProcess(args, environment(), outFile, errFile));
     result.transcript = slurp(outFile);
     result.errors = slurp(errFile);
     std::istringstream lines(result.transcript);
     for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
     return result;
+}
+
+int startProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 const std::string& output, const std::string& errors) {
+    std::vector<std::string> args = arguments, env = environment;
+    std::vector<char*> argv, envp;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.empty() ? "/dev/null" : errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int waitForExit(int pid) {
+    if (pid <= 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 ::testing::AssertionResult HasLinesInOrder(const Result& result, const std::vector<std::string>& expected) {

@@ -39,10 +39,22 @@ public:
     // Runs the program with the script; a run that hangs is ended after 60 s and fails.
     Result run(const std::string& script, const std::vector<std::string>& extraArguments = {}) const;
 
+    // The --drive flags of the scenario's map, and the environment of a run: the program's own
+    // folders (config, data, home) inside the scenario, sanitizer settings kept, and `extra`.
+    std::vector<std::string> driveArguments() const;
+    std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
+
 private:
     std::string root_;
     std::vector<std::string> driveFlags_;
 };
+
+// Starts a program with its standard output and error going to files ("" for none); its pid,
+// or -1. waitForExit gives its exit status, or 128 + the signal that ended it.
+int startProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 const std::string& output, const std::string& errors);
+int waitForExit(int pid);
+std::string slurp(const std::string& path);
 
 // The expected lines appear in the transcript in this order (others may come between).
 ::testing::AssertionResult HasLinesInOrder(const Result& result, const std::vector<std::string>& expected);

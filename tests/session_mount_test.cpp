@@ -1,9 +1,7 @@
 // A seeking session on real time with real media: a tmpfs mounted and unmounted at a
 // `mountpoint` drive. The window desktop (offscreen) runs the script's wait on the real clock,
 // so the watch's ticks find the mounts this test makes while the program runs.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,8 +17,6 @@
 
 #include "tests/scenario.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,28 +28,12 @@ public:
     RunningProgram(const scenario::Drives& drives, const std::string& mountPoint) {
         const std::string script = drives.root() + "/session.txt";
         std::ofstream(script) << "click 1048\nclick 1042\nwait 120000\n";
-        std::vector<std::string> args = {TANDREL_BINARY, "--script", script, "--drive", "C=" + drives.folder('C'),
-                                         "--drive", "A=" + mountPoint + ",mountpoint", "--drive", "B=" + drives.folder('B'),
-                                         "--drive", "Z=" + drives.folder('Z')};
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"HOME=" + drives.root() + "/home", "XDG_CONFIG_HOME=" + drives.root() + "/config",
-                                        "XDG_DATA_HOME=" + drives.root() + "/data", "XDG_RUNTIME_DIR=" + drives.root(),
-                                        "QT_QPA_PLATFORM=offscreen", "TANDREL_BEEP_WAV=" + drives.root() + "/tones.wav"};
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("ASAN_", 0) == 0 || entry.rfind("UBSAN_", 0) == 0 || entry.rfind("LSAN_", 0) == 0) env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (auto& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        std::vector<std::string> args = {TANDREL_BINARY, "--script", script};
+        for (const auto& arg : drives.driveArguments()) args.push_back(arg);
+        // A later --drive wins: A: becomes the mount point.
+        args.insert(args.end(), {"--drive", "A=" + mountPoint + ",mountpoint"});
+        pid_ = scenario::startProcess(
+            args, drives.environment({"QT_QPA_PLATFORM=offscreen", "TANDREL_BEEP_WAV=" + drives.root() + "/tones.wav"}), "", "");
     }
     ~RunningProgram() {
         if (pid_ > 0) {
