@@ -61,3 +61,37 @@ TEST(Startup, QuitNormalStaysZeroWhenTheRunEndsWithoutQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BadStart {
+    const char* name;
+    const char* script;
+    std::vector<std::string> arguments;
+    const char* says;
+};
+
+class RefusedStart : public ::testing::TestWithParam<BadStart> {};
+
+// Nothing opens: the one-line reason goes to standard error and the status is 2.
+TEST_P(RefusedStart, SaysWhyInOneLineAndEndsWithStatusTwo) {
+    scenario::Drives drives;
+    const auto result = drives.run(GetParam().script, GetParam().arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.lines.empty()) << result.transcript;
+    EXPECT_NE(result.errors.find(GetParam().says), std::string::npos) << "expected " << GetParam().says << ", got " << result.errors;
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    EXPECT_FALSE(drives.exists('C', "WINDOWS/tandrel.INI"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RefusedStart,
+    ::testing::Values(BadStart{"UnknownCommand", "click 1\nfrobnicate 3\n", {}, "script line 2: unknown command"},
+                      BadStart{"UnterminatedString", "type 1000 \"a:\n", {}, "script line 1: unterminated string"},
+                      BadStart{"MissingArgument", "dump\n\nselect 1024\n", {}, "script line 3: usage: select CONTROL INDEX"},
+                      BadStart{"DriveWithoutLetter", "click 1\n", {"--drive", "=/tmp"}, "bad drive"},
+                      BadStart{"DriveWithUnknownOption", "click 1\n", {"--drive", "D=/tmp,readonly"}, "D=/tmp,readonly"},
+                      BadStart{"UnknownOption", "click 1\n", {"--frobnicate"}, "unknown option --frobnicate"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

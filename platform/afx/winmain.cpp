@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
             std::puts(kUsage);
             return 0;
         } else {
-            return fail(std::string("unknown option ") + argv[i] + "\n" + kUsage);
+            return fail(std::string("unknown option ") + argv[i] + "; " + kUsage);
         }
     }
     std::string error;
