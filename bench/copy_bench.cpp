@@ -42,15 +42,15 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The median of three runs, each after its own preparation.
+// The median of five runs, each after its own preparation: this machine's disk is shared.
 double median(const std::function<void()>& prepare, const std::function<void()>& work) {
     std::vector<double> times;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         prepare();
         times.push_back(seconds(work));
     }
     std::sort(times.begin(), times.end());
-    return times[1];
+    return times[2];
 }
 
 void fill(const fs::path& folder, int count, std::size_t size) {

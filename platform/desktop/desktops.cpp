@@ -3,8 +3,10 @@
 #include <fstream>
 #include <iostream>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include "platform/desktop/headless/headless_desktop.h"
-#include "platform/desktop/qt/qt_desktop.h"
 
 namespace desktop {
 namespace {
@@ -19,10 +21,31 @@ std::optional<std::vector<headless::Command>> readScript(const std::string& path
     return headless::parseScript(file, error);
 }
 
+// The window desktop lives in a module beside the program: only a run with a window loads it.
+std::unique_ptr<Desktop> loadWindowDesktop(const Options& options, std::string& error) {
+    char program[4096] = {0};
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+    std::string folder = length > 0 ? std::string(program, static_cast<std::size_t>(length)) : std::string(".");
+    folder = folder.substr(0, folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
+    const std::string module = (folder.empty() ? std::string(".") : folder) + "/tandrel-desktop-qt.so";
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        error = std::string("the window desktop cannot be loaded (") + ::dlerror() + "); run with --headless --script FILE";
+        return nullptr;
+    }
+    using Create = Desktop* (*)(const Options*, std::string*);
+    auto create = reinterpret_cast<Create>(::dlsym(handle, "tandrel_create_qt_desktop"));
+    if (create == nullptr) {
+        error = module + " is not a window desktop; run with --headless --script FILE";
+        return nullptr;
+    }
+    return std::unique_ptr<Desktop>(create(&options, &error));
+}
+
 }  // namespace
 
 std::unique_ptr<Desktop> createDesktop(const Options& options, std::string& error) {
-    if (!options.headless) return qt::createQtDesktop(options, error);
+    if (!options.headless) return loadWindowDesktop(options, error);
     auto script = readScript(options.script, error);
     if (!script) return nullptr;
     return std::make_unique<headless::HeadlessDesktop>(std::move(*script), stdout);

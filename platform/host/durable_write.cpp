@@ -1,5 +1,6 @@
 // Copies and whole-file replacements: written beside the destination out of sight, put under
-// the destination's name only when every byte is written, and flushed on removable drives.
+// the destination's name only when every byte is written. A replaced file on a removable drive
+// is flushed at once; copies reach the medium with the drive's flush.
 #include <cerrno>
 #include <random>
 #include <map>

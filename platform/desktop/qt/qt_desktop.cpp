@@ -488,3 +488,8 @@ std::unique_ptr<Desktop> createQtDesktop(const Options& options, std::string& er
 }
 
 }  // namespace desktop::qt
+
+// The module's entry point, found by name when a run wants a window.
+extern "C" desktop::Desktop* tandrel_create_qt_desktop(const desktop::Options* options, std::string* error) {
+    return desktop::qt::createQtDesktop(*options, *error).release();
+}
