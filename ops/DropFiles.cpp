@@ -23,7 +23,6 @@ void CMainDlg::HandleDrop(HDROP hDropInfo) {
     }
     std::vector<char> name(nLength + 1, '\0');
     ::DragQueryFileA(hDropInfo, 0, name.data(), nLength + 1);
-    lstrcpynA(m_szDroppedFile, name.data(), sizeof m_szDroppedFile);
     if (!UpdateData(TRUE)) {
         ::DragFinish(hDropInfo);
         return;

@@ -36,7 +36,6 @@ CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD, parent) {
     m_bSeekNextDisk = 0;
     m_bDeleteBeforeCopy = 0;
     m_nDisks = 0;
-    m_szDroppedFile[0] = '\0';
     m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
     m_bCancel = 0;
     m_nOperationsRunning = 0;

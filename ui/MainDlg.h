@@ -21,7 +21,6 @@ public:
     int m_bCancel;
     int m_nFileCount;
     int m_nTicks;
-    char m_szDroppedFile[64];
     CAnimateCtrl m_animate;
     CProgressCtrl m_progress;
     CListBox m_listLog;
