@@ -45,7 +45,7 @@ int CWinApp::DoMessageBox(LPCTSTR text, UINT type, UINT) {
     // A box whose caller names no icon gets the exclamation mark.
     if ((type & MB_ICONMASK) == 0) type |= MB_ICONEXCLAMATION;
     // The box is owned by the innermost modal dialog, as the class library's safe owner is the
-    // main window's last active pop-up: a prompt under a box takes no clicks.
+    // main window's last active pop-up: a dialog under its own box takes no clicks.
     HWND owner = win32::activeModalWindow();
     if (owner == nullptr && m_pMainWnd != nullptr && ::IsWindow(m_pMainWnd->m_hWnd)) owner = m_pMainWnd->m_hWnd;
     return ::MessageBoxA(owner, text, m_pszAppName, type);
