@@ -10,8 +10,7 @@ void CMainDlg::OnMultipleCopy() {
     UpdateData(FALSE);
 
     if (m_bSeekNextDisk) {
-        const CString strDrive = m_strDiskPath.Left(1);
-        if (strDrive == "a" || strDrive == "A" || strDrive == "b" || strDrive == "B") {
+        if (IsFloppyDrive(m_strDiskPath)) {
             StartSeeking();
             return;
         }

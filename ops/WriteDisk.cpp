@@ -5,10 +5,6 @@
 
 namespace {
 
-bool IsFloppyDrive(const CString& strDrive) {
-    return strDrive == "a" || strDrive == "A" || strDrive == "b" || strDrive == "B";
-}
-
 // The volume that holds a path: its own drive letter, or the current drive's.
 HANDLE OpenVolumeOf(const CString& strPath) {
     char szVolume[] = "\\\\.\\C:";
@@ -60,7 +56,7 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     }
     UncPath destination(m_strDiskPath + "\\", 0);
     const CString strDestination = destination.FullText();
-    const BOOL bFloppy = IsFloppyDrive(m_strDiskPath.Left(1));
+    const BOOL bFloppy = IsFloppyDrive(m_strDiskPath);
 
     if (m_bDeleteBeforeCopy) {
         if (!bFloppy && AfxMessageBox("Are sure to delete files from \n" + m_strDiskPath, MB_OKCANCEL) == IDCANCEL) {

@@ -68,6 +68,12 @@ CString CMainDlg::TrimSeparator(CString path, CString separator) {
     return path;
 }
 
+// The floppy test: the path's first character is exactly a, A, b or B.
+BOOL CMainDlg::IsFloppyDrive(const CString& strPath) {
+    const CString strDrive = strPath.Left(1);
+    return strDrive == "a" || strDrive == "A" || strDrive == "b" || strDrive == "B";
+}
+
 void CMainDlg::BeepIfEnabled(DWORD frequency, DWORD duration) {
     if (m_bBeep) ::Beep(frequency, duration);
 }

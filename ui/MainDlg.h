@@ -52,6 +52,7 @@ public:
     int CheckCancel();
     int CountFiles(UncIterator iterator);
     static CString TrimSeparator(CString path, CString separator);
+    static BOOL IsFloppyDrive(const CString& strPath);
     void BeepIfEnabled(DWORD frequency, DWORD duration);
     void ErrorBoxIfEnabled(CString text);
 

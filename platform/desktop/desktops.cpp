@@ -4,7 +4,8 @@
 #include <iostream>
 
 #include <dlfcn.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/desktop/headless/headless_desktop.h"
 
@@ -23,11 +24,9 @@ std::optional<std::vector<headless::Command>> readScript(const std::string& path
 
 // The window desktop lives in a module beside the program: only a run with a window loads it.
 std::unique_ptr<Desktop> loadWindowDesktop(const Options& options, std::string& error) {
-    char program[4096] = {0};
-    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
-    std::string folder = length > 0 ? std::string(program, static_cast<std::size_t>(length)) : std::string(".");
-    folder = folder.substr(0, folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
-    const std::string module = (folder.empty() ? std::string(".") : folder) + "/tandrel-desktop-qt.so";
+    std::error_code unreadable;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unreadable);
+    const std::string module = (program.parent_path() / "tandrel-desktop-qt.so").string();
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         error = std::string("the window desktop cannot be loaded (") + ::dlerror() + "); run with --headless --script FILE";

@@ -23,6 +23,11 @@ std::vector<Timer>& timers() {
     return all;
 }
 
+std::vector<Timer>::iterator findTimer(HWND window, UINT_PTR id) {
+    auto& all = timers();
+    return std::find_if(all.begin(), all.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+}
+
 }  // namespace
 
 bool nextTimerDue(std::uint64_t& due) {
@@ -51,10 +56,7 @@ bool takeDueTimer(MSG& message) {
     return true;
 }
 
-bool isTimerOf(HWND window, UINT_PTR id) {
-    const auto& all = timers();
-    return std::any_of(all.begin(), all.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
-}
+bool isTimerOf(HWND window, UINT_PTR id) { return findTimer(window, id) != timers().end(); }
 
 void forgetTimers(HWND window) {
     auto& all = timers();
@@ -69,7 +71,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC callback) {
     if (!isLive(window)) return 0;
     auto& all = timers();
     const std::uint64_t due = now() + std::max<UINT>(period, 1);
-    auto existing = std::find_if(all.begin(), all.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+    auto existing = findTimer(window, id);
     if (existing != all.end()) {
         // Setting a running timer again starts its period over.
         existing->period = period;
@@ -83,10 +85,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC callback) {
 }
 
 BOOL KillTimer(HWND window, UINT_PTR id) {
-    auto& all = timers();
-    auto existing = std::find_if(all.begin(), all.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
-    if (existing == all.end()) return FALSE;
-    all.erase(existing);
+    auto existing = findTimer(window, id);
+    if (existing == timers().end()) return FALSE;
+    timers().erase(existing);
     report(desktop::Event::What::TimerKill, window, {}, static_cast<long long>(id));
     return TRUE;
 }
