@@ -4,10 +4,13 @@
 #include "ui/OperationScope.h"
 
 // Deletes every file below the pattern's folder, and each sub-folder that is empty when the
-// walk reaches it; nothing is logged and failures are left alone.
+// walk reaches it (with folder trees taken, after its contents); nothing is logged and
+// failures are left alone.
 void CMainDlg::EmptyFolderQuietly(CString strPattern) {
     UncIterator clearing(strPattern, 0);
-    clearing.Start(1, 1, 1, 0);
+    // A folder tree is taken whole: a folder reported after its contents goes too, so no
+    // empty folder of an earlier tree is written out as if it were part of the next.
+    clearing.Start(1, 1, 1, m_bRecursive ? 1 : 0);
     while (!clearing.IsEnd()) {
         clearing.Remove(1);
         clearing.Next();
@@ -38,21 +41,30 @@ void CMainDlg::OnCopyFromDisk() {
     UpdateData(FALSE);
     StartAnimation();
 
+    auto reportReadError = [this](const CString& strItem) {
+        AddLogLine(strItem + "  *** ERRROR READING***");
+        AddLogLine("");
+        BeepIfEnabled(50, 300);
+        ErrorBoxIfEnabled(strItem + "\nRead Error\n");
+    };
+    // Below the disk's top folder a tree keeps its shape in the temporary folder.
+    const int nTopLength = strSource.GetLength() - 3;
     int nItem = 0;
     while (!reading.IsEnd()) {
+        const CString strItem = reading.FullText();
+        if (IsFolderItem(strItem)) {
+            // A folder comes before its contents; one that cannot be made fails them too.
+            if (!MakeMirrorFolder(MirrorOf(strItem, nTopLength, "C:\\CopyTemp\\"))) reportReadError(strItem);
+            reading.Next();
+            continue;
+        }
         nItem++;
         SetProgressPos(nItem);
-        const CString strItem = reading.FullText();
         AddLogLine("Reading ... " + strItem);
         RefreshLog();
         UncPath destination(0);
-        destination = "C:\\CopyTemp\\";
-        if (!reading.CopyTo(destination, 1)) {
-            AddLogLine(strItem + "  *** ERRROR READING***");
-            AddLogLine("");
-            BeepIfEnabled(50, 300);
-            ErrorBoxIfEnabled(strItem + "\nRead Error\n");
-        }
+        destination = MirrorFolderOf(strItem, nTopLength, "C:\\CopyTemp\\");
+        if (!reading.CopyTo(destination, 1)) reportReadError(strItem);
         ScrollLog(nTopLine);
         nTopLine++;
         RefreshLog();
@@ -62,6 +74,11 @@ void CMainDlg::OnCopyFromDisk() {
     SetProgressRange(0, nItem);
     SetProgressPos(0);
     reading.Close();
+    if (m_bRecursive) {
+        CopyFolderTimes(strSource, "C:\\CopyTemp\\");
+    } else {
+        ReportSubfoldersLeftOut(strSource);
+    }
     AddLogLine("End Of Reading");
     AddLogLine("");
     RefreshLog();

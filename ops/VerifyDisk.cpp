@@ -1,4 +1,5 @@
-// Verifying a written disk: every file of its top folder is read back into C:\CopyVer.
+// Verifying a written disk: every file of its top folder, or of its whole tree with folder
+// trees taken, is read back into C:\CopyVer; a tree must also hold all of the temporary folder's.
 #include "ui/MainDlg.h"
 
 int CMainDlg::VerifyDisk(int fileCount) {
@@ -13,13 +14,29 @@ int CMainDlg::VerifyDisk(int fileCount) {
     SetProgressRange(0, fileCount);
     int nFile = 0;
     SetProgressPos(0);
+    const int nTopLength = m_strDiskPath.GetLength() + 1;
+    auto reportDefect = [&](const CString& strItem) {
+        AddLogLine(strItem + "  *** ERRROR READING***");
+        BeepIfEnabled(50, 300);
+        BeepIfEnabled(40, 300);
+        result = 0;
+        ErrorBoxIfEnabled(strItem + "\nVerify Error");
+        AddLogLine("  *** DISK IS DEFECT ***");
+        RefreshLog();
+    };
     while (!disk.IsEnd()) {
+        const CString strItem = disk.FullText();
+        if (IsFolderItem(strItem)) {
+            // Its read-back copies need the folder; a failure shows in them.
+            MakeMirrorFolder(MirrorOf(strItem, nTopLength, "C:\\CopyVer\\"));
+            disk.Next();
+            continue;
+        }
         nFile++;
         SetProgressPos(nFile);
-        const CString strItem = disk.FullText();
         AddLogLine("Verifying ... " + strItem);
         RefreshLog();
-        if (disk.CopyTo(UncPath("C:\\CopyVer\\", 0), 1)) {
+        if (disk.CopyTo(UncPath(MirrorFolderOf(strItem, nTopLength, "C:\\CopyVer\\"), 0), 1)) {
             ScrollLog(nTopLine);
             nTopLine++;
             RefreshLog();
@@ -31,19 +48,16 @@ int CMainDlg::VerifyDisk(int fileCount) {
             }
             disk.Next();
         } else {
-            AddLogLine(strItem + "  *** ERRROR READING***");
-            BeepIfEnabled(50, 300);
-            BeepIfEnabled(40, 300);
-            result = 0;
-            ErrorBoxIfEnabled(strItem + "\nVerify Error");
-            AddLogLine("  *** DISK IS DEFECT ***");
-            RefreshLog();
+            reportDefect(strItem);
             break;
         }
     }
     SetProgressRange(0, nFile);
     SetProgressPos(0);
     disk.Close();
+    // A tree that read back whole may still lack a folder or file that was written.
+    CString strMissing;
+    if (result == 1 && m_bRecursive && FindMissingOnDisk(m_strDiskPath + "\\", strMissing)) reportDefect(strMissing);
     if (result == 1) {
         AddLogLine("VERIFY DISK OK");
         RefreshLog();

@@ -85,18 +85,28 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     StartAnimation();
     // Opened before the first file, so that its flush answers for every file written.
     HANDLE hVolume = OpenVolumeOf(m_strDiskPath);
+    auto reportWriteError = [&](const CString& strItem, const CString& strFolder) {
+        AddLogLine(strItem + " to " + strFolder + "  *** ERROR WRITING ***");
+        BeepIfEnabled(50, 300);
+        ErrorBoxIfEnabled("Write Error\n");
+        bError = 1;
+    };
+    const int nTopLength = CString("C:\\CopyTemp\\").GetLength();
     while (!source.IsEnd()) {
+        const CString strItem = source.FullText();
+        // The folder this item goes into: the disk's own for a file of the top folder.
+        const CString strFolder = MirrorFolderOf(strItem, nTopLength, strDestination);
+        if (IsFolderItem(strItem)) {
+            // Made before its contents; when it cannot be, they fail with it.
+            if (!MakeMirrorFolder(MirrorOf(strItem, nTopLength, strDestination))) reportWriteError(strItem, strFolder);
+            source.Next();
+            continue;
+        }
         nFile++;
         SetProgressPos(nFile);
-        const CString strItem = source.FullText();
-        AddLogLine("Writing ... " + strItem + " to " + strDestination);
+        AddLogLine("Writing ... " + strItem + " to " + strFolder);
         RefreshLog();
-        if (!source.CopyTo(destination, 1)) {
-            AddLogLine(strItem + " to " + strDestination + "  *** ERROR WRITING ***");
-            BeepIfEnabled(50, 300);
-            ErrorBoxIfEnabled("Write Error\n");
-            bError = 1;
-        }
+        if (!source.CopyTo(UncPath(strFolder, 0), 1)) reportWriteError(strItem, strFolder);
         ScrollLog(nTopLine);
         nTopLine++;
         RefreshLog();
@@ -108,6 +118,7 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     }
     SetProgressPos(0);
     source.Close();
+    if (m_bRecursive) CopyFolderTimes("C:\\CopyTemp\\*.*", strDestination);
     // Nothing is called written before it is on the disk itself.
     if (hVolume != INVALID_HANDLE_VALUE) {
         if (!::FlushFileBuffers(hVolume)) {

@@ -36,6 +36,9 @@ public:
     int m_bSeekNextDisk;
     int m_bDeleteBeforeCopy;
     int m_nDisks;
+    // "Include sub-folders": every disk walk takes whole folder trees (folders and recursion
+    // on); off, only the files of a disk's top folder.
+    int m_bIncludeSubfolders;
 
     void EnableOperationButtons(BOOL enable);
 
@@ -78,6 +81,7 @@ protected:
     void OnCancel() override;
 
     void OnSysCommand(UINT id, LPARAM lParam);
+    void OnIncludeSubfolders();
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     void OnContextMenu(CWnd* window, CPoint point);
@@ -91,6 +95,18 @@ protected:
     void OnDeleteDiskPath();
     void OnDeleteDiskTemporary();
     void OnDropFiles(HDROP drop);
+
+    // Folder trees: a walk's item below its top folder (nTopLength characters of its text)
+    // has a mirror below a destination folder ("C:\CopyTemp\", "a:\").
+    static BOOL IsFolderItem(const CString& strItem);
+    static CString MirrorOf(const CString& strItem, int nTopLength, const CString& strDestination);
+    static CString MirrorFolderOf(const CString& strItem, int nTopLength, const CString& strDestination);
+    static BOOL MakeMirrorFolder(const CString& strFolder);
+    void CopyFolderTimes(CString strSourcePattern, CString strDestination);
+    void ReportSubfoldersLeftOut(CString strSourcePattern);
+    BOOL FindMissingOnDisk(CString strDiskFolder, CString& strMissing);
+    void DropFolderTree(const CString& strFolder);
+    void ReportDropError(const CString& strItem);
 
     int CopyTempToDisk(BOOL bSession, int nFileCount);
     int CountTickAndProbe(UINT_PTR nIDEvent, UINT nPeriod, int nLastTick, CString strWait, UncPath probe);

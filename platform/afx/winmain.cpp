@@ -13,7 +13,18 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint]]... [--screenshot FILE.png]";
+    "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint]]... [--screenshot FILE.png] "
+    "[--subfolders]";
+
+// Options of the program itself, handed to it as its command line.
+const char* const kProgramOptions[] = {"--subfolders"};
+
+bool isProgramOption(const char* argument) {
+    for (const char* option : kProgramOptions) {
+        if (std::strcmp(argument, option) == 0) return true;
+    }
+    return false;
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "tandrel: %s\n", message.c_str());
@@ -38,6 +49,7 @@ bool takeValue(int argc, char** argv, int& i, const char* name, std::string& val
 int main(int argc, char** argv) {
     desktop::Options options;
     std::vector<host::DriveSpec> drives;
+    std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         std::string value;
         if (std::strcmp(argv[i], "--headless") == 0) {
@@ -51,6 +63,9 @@ int main(int argc, char** argv) {
             auto drive = host::parseDriveFlag(value, error);
             if (!drive) return fail(error);
             drives.push_back(*drive);
+        } else if (isProgramOption(argv[i])) {
+            if (!commandLine.empty()) commandLine += ' ';
+            commandLine += argv[i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
             std::puts(kUsage);
             return 0;
@@ -63,7 +78,7 @@ int main(int argc, char** argv) {
     auto desktop = desktop::createDesktop(options, error);
     if (!desktop) return fail(error);
     win32::attachDesktop(*desktop);
-    const int exitCode = AfxWinMain();
+    const int exitCode = AfxWinMain(commandLine.c_str());
     desktop->finished(exitCode);
     return exitCode;
 }

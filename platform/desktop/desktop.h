@@ -53,6 +53,7 @@ struct WindowState {
 struct MenuItem {
     std::string caption;  // with its '&'
     int command = 0;      // 0 for a sub-menu
+    bool checked = false;  // shows a check mark
     std::vector<MenuItem> items;
 };
 

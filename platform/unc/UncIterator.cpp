@@ -246,6 +246,8 @@ int UncIterator::CopyTo(UncPath destination, int overwrite)
         std::string name = item->entry.name;
         if (folder && folder->drive.removable)
             name = host::findName(folder->fd->get(), name).value_or(name);
+        if (folder && destination.FullText().size() + name.size() >= MAX_PATH)
+            return reportResult(ERROR_FILENAME_EXCED_RANGE);
         if (folder)
             target = host::Entry{folder->fd, name, folder->drive};
     } else {
@@ -254,6 +256,18 @@ int UncIterator::CopyTo(UncPath destination, int overwrite)
     if (!target)
         return reportResult(error);
     return reportResult(host::copyFile(item->entry, *target, overwrite == 0));
+}
+
+int UncIterator::CopyFolderTimesTo(UncPath destination)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::optional<Item> item = actingItem(walk ? &walk->current : nullptr, text, error);
+    if (!item)
+        return reportResult(error);
+    std::optional<host::Entry> target = host::lookup(destination.FullText(), error);
+    if (!target)
+        return reportResult(error);
+    return reportResult(host::copyFolderTimes(item->entry, *target));
 }
 
 int UncIterator::Remove(int force)

@@ -30,7 +30,11 @@ public:
     // Copies the current file; a destination ending in "\" receives the item's own name.
     // 1 on success, 0 on failure (a folder item, a read-only destination with overwrite 1, a
     // destination file with overwrite 0, a missing destination folder).
+    // A destination path of MAX_PATH characters or more fails (ERROR_FILENAME_EXCED_RANGE): a
+    // name is never cut to fit.
     int CopyTo(UncPath destination, int overwrite);
+    // Gives the folder the destination names the current item's times; 1 on success.
+    int CopyFolderTimesTo(UncPath destination);
     // A file is deleted (force 1 clears its read-only attribute first when it must); a folder is
     // removed only when empty. Nothing inside the host's root or the user's home is removed.
     int Remove(int force);

@@ -1,0 +1,75 @@
+// Folder trees for "Include sub-folders": where a walk's items land below a destination, the
+// folders they need, the folder times once their contents are written, and what a disk lacks.
+#include "ui/MainDlg.h"
+
+// A walk reports a folder with its separator at the end.
+BOOL CMainDlg::IsFolderItem(const CString& strItem) { return strItem.Right(1) == "\\"; }
+
+CString CMainDlg::MirrorOf(const CString& strItem, int nTopLength, const CString& strDestination) {
+    return strDestination + strItem.Mid(nTopLength);
+}
+
+// The folder the item goes into: the destination itself for an item of the top folder.
+CString CMainDlg::MirrorFolderOf(const CString& strItem, int nTopLength, const CString& strDestination) {
+    const CString strPath = IsFolderItem(strItem) ? strItem.Left(strItem.GetLength() - 1) : strItem;
+    const int nSeparator = strPath.ReverseFind('\\');
+    if (nSeparator < nTopLength) return strDestination;
+    return strDestination + strPath.Mid(nTopLength, nSeparator + 1 - nTopLength);
+}
+
+// A folder that is there already counts as made; a file of that name does not.
+BOOL CMainDlg::MakeMirrorFolder(const CString& strFolder) {
+    if (::CreateDirectoryA(strFolder, nullptr)) return TRUE;
+    const DWORD attributes = ::GetFileAttributesA(strFolder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Writing into a folder changes its time, so the times follow in a walk of their own once
+// every file is in place. Folders that could not be made are left alone.
+void CMainDlg::CopyFolderTimes(CString strSourcePattern, CString strDestination) {
+    const int nTopLength = strSourcePattern.ReverseFind('\\') + 1;
+    UncIterator folders(strSourcePattern, 0);
+    folders.Start(0, 1, 1, 1);
+    while (!folders.IsEnd()) {
+        folders.CopyFolderTimesTo(UncPath(MirrorOf(folders.FullText(), nTopLength, strDestination), 0));
+        folders.Next();
+    }
+    folders.Close();
+}
+
+// With sub-folders left out the operator is told how many were, so none goes missing unseen.
+void CMainDlg::ReportSubfoldersLeftOut(CString strSourcePattern) {
+    UncIterator folders(strSourcePattern, 0);
+    int nFolders = 0;
+    folders.Start(0, 1, 0, 0);
+    while (!folders.IsEnd()) {
+        nFolders++;
+        folders.Next();
+    }
+    folders.Close();
+    if (nFolders == 0) return;
+    CString strLine;
+    strLine.Format("Not read: %d sub-folder%s (Include sub-folders is off)", nFolders, nFolders == 1 ? "" : "s");
+    AddLogLine(strLine);
+}
+
+// The first file or folder of the temporary folder's tree that the disk folder lacks.
+BOOL CMainDlg::FindMissingOnDisk(CString strDiskFolder, CString& strMissing) {
+    const CString strMasterTop = "C:\\CopyTemp\\";
+    UncIterator master(strMasterTop + "*.*", 0);
+    master.Start(1, 1, 1, 0);
+    BOOL bMissing = FALSE;
+    while (!master.IsEnd() && !bMissing) {
+        const CString strItem = master.FullText();
+        const CString strOnDisk = MirrorOf(strItem, strMasterTop.GetLength(), strDiskFolder);
+        const DWORD attributes = ::GetFileAttributesA(strOnDisk);
+        const BOOL bFolderOnDisk = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (attributes == INVALID_FILE_ATTRIBUTES || bFolderOnDisk != IsFolderItem(strItem)) {
+            strMissing = strOnDisk;
+            bMissing = TRUE;
+        }
+        master.Next();
+    }
+    master.Close();
+    return bMissing;
+}
