@@ -29,7 +29,7 @@ BOOL CMainDlg::MakeMirrorFolder(const CString& strFolder) {
 void CMainDlg::CopyFolderTimes(CString strSourcePattern, CString strDestination) {
     const int nTopLength = strSourcePattern.ReverseFind('\\') + 1;
     UncIterator folders(strSourcePattern, 0);
-    folders.Start(0, 1, 1, 1);
+    folders.Start(0, 1, 1, 0);
     while (!folders.IsEnd()) {
         folders.CopyFolderTimesTo(UncPath(MirrorOf(folders.FullText(), nTopLength, strDestination), 0));
         folders.Next();
