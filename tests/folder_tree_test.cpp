@@ -1,9 +1,13 @@
 // "Include sub-folders": the setting, and whole folder trees read, written, verified and
 // dropped, through the real program.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/scenario.h"
@@ -284,6 +288,41 @@ TEST(FolderTree, ALinkToAFolderIsNotFollowed) {
     EXPECT_EQ(TreeOf(drives.folder('C') + "/CopyTemp"), std::vector<std::string>{"README.TXT"});
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"a:\\\\LINK  *** ERRROR READING***\""})) << result.transcript;
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "SECRET"));
+}
+
+// A tmpfs this test mounts on a folder of its own, unmounted however the test ends.
+class ScopedTmpfs {
+public:
+    explicit ScopedTmpfs(const std::string& point) : point_(point) {
+        mounted_ = mount("tandrel-tree", point_.c_str(), "tmpfs", 0, "size=1m") == 0;
+        if (!mounted_) error_ = std::strerror(errno);
+    }
+    ~ScopedTmpfs() {
+        if (mounted_ && umount(point_.c_str()) != 0) umount2(point_.c_str(), MNT_DETACH);
+    }
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string point_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+TEST(FolderTree, AReadNeverEntersAFileSystemMountedInsideTheDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    scenario::Drives drives;
+    drives.write('A', "README.TXT", "r");
+    drives.makeFolder('A', "MOUNTED");
+    ScopedTmpfs tmpfs(drives.folder('A') + "/MOUNTED");
+    if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.error();
+    drives.write('A', "MOUNTED/INSIDE.TXT", "other file system");
+    const auto result = drives.run(kRead + std::string("click 1\n"), {kSubfolders});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(TreeOf(drives.folder('C') + "/CopyTemp"), (std::vector<std::string>{"MOUNTED/", "README.TXT"}));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "INSIDE"));
 }
 
 struct MissingCase {
