@@ -60,6 +60,10 @@ void CMainDlg::DropFolderTree(const CString& strFolder) {
     const CString strName = strPath.Mid(strPath.ReverseFind('\\') + 1);
     const BOOL bRoot = strName.IsEmpty() || strName.Find(':') >= 0;
     const CString strTop = bRoot ? CString("C:\\CopyTemp\\") : "C:\\CopyTemp\\" + strName + "\\";
+    if (TreesOverlap(strPath + "\\", "C:\\CopyTemp\\")) {
+        ReportDropError(strFolder);
+        return;
+    }
     if (!MakeMirrorFolder(strTop)) ReportDropError(strFolder);
     const CString strPattern = strPath + "\\*.*";
     const int nTopLength = strPath.GetLength() + 1;

@@ -73,3 +73,19 @@ BOOL CMainDlg::FindMissingOnDisk(CString strDiskFolder, CString& strMissing) {
     master.Close();
     return bMissing;
 }
+
+// A tree copied into a folder inside itself would meet its own copies and grow by a level each
+// time, so no tree is walked that holds its destination or lies inside it.
+BOOL CMainDlg::TreesOverlap(const CString& strFirst, const CString& strSecond) {
+    char szFirst[MAX_PATH] = "";
+    char szSecond[MAX_PATH] = "";
+    const DWORD nFirst = ::GetFullPathNameA(strFirst, MAX_PATH, szFirst, nullptr);
+    const DWORD nSecond = ::GetFullPathNameA(strSecond, MAX_PATH, szSecond, nullptr);
+    if (nFirst == 0 || nFirst >= MAX_PATH || nSecond == 0 || nSecond >= MAX_PATH) return FALSE;
+    CString first(szFirst);
+    CString second(szSecond);
+    if (!IsFolderItem(first)) first += '\\';
+    if (!IsFolderItem(second)) second += '\\';
+    const int nLength = first.GetLength() < second.GetLength() ? first.GetLength() : second.GetLength();
+    return ::lstrcmpiA(first.Left(nLength), second.Left(nLength)) == 0;
+}

@@ -33,8 +33,10 @@ void CMainDlg::OnCopyFromDisk() {
 
     UncIterator reading(strSource, 0);
     UncIterator counting(strSource, 0);
-    const int n = CountFiles(counting);
-    reading.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
+    // A tree that holds the temporary folder, or lies in it, is not read.
+    const BOOL bOverlap = m_bRecursive && TreesOverlap(m_strDiskPath + "\\", "C:\\CopyTemp\\");
+    const int n = bOverlap ? 0 : CountFiles(counting);
+    if (!bOverlap) reading.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
     SetProgressRange(0, n);
     SetProgressPos(0);
     m_nDisks = 0;
@@ -50,7 +52,8 @@ void CMainDlg::OnCopyFromDisk() {
     // Below the disk's top folder a tree keeps its shape in the temporary folder.
     const int nTopLength = strSource.GetLength() - 3;
     int nItem = 0;
-    while (!reading.IsEnd()) {
+    if (bOverlap) reportReadError(m_strDiskPath + "\\");
+    while (!bOverlap && !reading.IsEnd()) {
         const CString strItem = reading.FullText();
         if (IsFolderItem(strItem)) {
             // A folder comes before its contents; one that cannot be made fails them too.
@@ -75,7 +78,7 @@ void CMainDlg::OnCopyFromDisk() {
     SetProgressPos(0);
     reading.Close();
     if (m_bRecursive) {
-        CopyFolderTimes(strSource, "C:\\CopyTemp\\");
+        if (!bOverlap) CopyFolderTimes(strSource, "C:\\CopyTemp\\");
     } else {
         ReportSubfoldersLeftOut(strSource);
     }

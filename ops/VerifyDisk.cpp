@@ -24,7 +24,10 @@ int CMainDlg::VerifyDisk(int fileCount) {
         AddLogLine("  *** DISK IS DEFECT ***");
         RefreshLog();
     };
-    while (!disk.IsEnd()) {
+    // A tree that holds the verification folder, or lies in it, cannot be read back into it.
+    const BOOL bOverlap = m_bRecursive && TreesOverlap(m_strDiskPath + "\\", "C:\\CopyVer\\");
+    if (bOverlap) reportDefect(m_strDiskPath + "\\");
+    while (!bOverlap && !disk.IsEnd()) {
         const CString strItem = disk.FullText();
         if (IsFolderItem(strItem)) {
             // Its read-back copies need the folder; a failure shows in them.

@@ -92,7 +92,10 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
         bError = 1;
     };
     const int nTopLength = CString("C:\\CopyTemp\\").GetLength();
-    while (!source.IsEnd()) {
+    // A tree is never written into itself, nor into a folder that holds it.
+    const BOOL bOverlap = m_bRecursive && TreesOverlap(strDestination, "C:\\CopyTemp\\");
+    if (bOverlap) reportWriteError("C:\\CopyTemp\\", strDestination);
+    while (!bOverlap && !source.IsEnd()) {
         const CString strItem = source.FullText();
         // The folder this item goes into: the disk's own for a file of the top folder.
         const CString strFolder = MirrorFolderOf(strItem, nTopLength, strDestination);
@@ -118,7 +121,7 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     }
     SetProgressPos(0);
     source.Close();
-    if (m_bRecursive) CopyFolderTimes("C:\\CopyTemp\\*.*", strDestination);
+    if (m_bRecursive && !bOverlap) CopyFolderTimes("C:\\CopyTemp\\*.*", strDestination);
     // Nothing is called written before it is on the disk itself.
     if (hVolume != INVALID_HANDLE_VALUE) {
         if (!::FlushFileBuffers(hVolume)) {

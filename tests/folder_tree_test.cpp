@@ -366,6 +366,39 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"C:\\CopyTemp\\README.TXT to a:\\  *** ERROR WRITING ***"}, "a:\\README.TXT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct OverlapCase {
+    const char* name;
+    const char* script;  // "{C}" stands for drive C:'s host folder
+    const char* errorLine;
+};
+
+class OverlappingTree : public ::testing::TestWithParam<OverlapCase> {};
+
+// A tree walked into a folder inside itself would meet its own copies, level after level.
+TEST_P(OverlappingTree, IsNotWalkedAndGivesTheErrorLine) {
+    scenario::Drives drives;
+    WriteTree(drives, 'C', "CopyTemp/");
+    std::string script = GetParam().script;
+    if (const std::size_t at = script.find("{C}"); at != std::string::npos) script.replace(at, 3, drives.folder('C'));
+    const auto result = drives.run(script + "click 1\n", {kSubfolders});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted(GetParam().errorLine)})) << result.transcript;
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, " ... C:\\\\")) << "expected no file of C: handled";
+    EXPECT_FALSE(fs::exists(drives.folder('C') + "/CopyTemp/CopyTemp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, OverlappingTree,
+    ::testing::Values(OverlapCase{"ReadTheDriveThatHoldsTheTemporaryFolder", "type 1000 \"C:\\\\\"\nclick 1027\n",
+                                  "C:\\  *** ERRROR READING***"},
+                      OverlapCase{"WriteIntoTheTemporaryFolder",
+                                  "type 1000 \"C:\\\\CopyTemp\\\\OUT\"\nclick 1019\nanswer \"OK\"\n",
+                                  "C:\\CopyTemp\\ to C:\\CopyTemp\\OUT\\  *** ERROR WRITING ***"},
+                      OverlapCase{"VerifyTheDriveThatHoldsTheVerificationFolder",
+                                  "type 1000 \"C:\\\\\"\nclick 1044\nclick 1019\nanswer \"OK\"\n", "C:\\  *** ERRROR READING***"},
+                      OverlapCase{"DropAFolderThatHoldsTheTemporaryFolder", "drop 1024 \"{C}\"\n", "C:\\  *** ERRROR READING***"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- a session ----
 
 TEST(FolderTree, ASeekingSessionWritesTheTreeOntoEachOfThreeDisks) {

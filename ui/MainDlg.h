@@ -102,6 +102,7 @@ protected:
     static CString MirrorOf(const CString& strItem, int nTopLength, const CString& strDestination);
     static CString MirrorFolderOf(const CString& strItem, int nTopLength, const CString& strDestination);
     static BOOL MakeMirrorFolder(const CString& strFolder);
+    static BOOL TreesOverlap(const CString& strFirst, const CString& strSecond);
     void CopyFolderTimes(CString strSourcePattern, CString strDestination);
     void ReportSubfoldersLeftOut(CString strSourcePattern);
     BOOL FindMissingOnDisk(CString strDiskFolder, CString& strMissing);
