@@ -200,10 +200,11 @@ int main(int argc, char** argv) {
     std::string rootText = root.string();
     if (mkdtemp(rootText.data()) == nullptr) return 1;
     Bench bench{rootText, TANDREL_BINARY};
+    // First, while this process is small: a spawned child's peak counts from its parent's.
+    bench.memoryByDepth(100, 20);
     bench.pair("2,000 files of 16 KiB", 2000, 16 * 1024);
     bench.pair("one file of 256 MiB", 1, 256u * 1024 * 1024);
     bench.treePair("10,000 files in 100 folders", 100, 100, 4 * 1024);
-    bench.memoryByDepth(100, 20);
     fs::remove_all(rootText);
     return 0;
 }
