@@ -1,6 +1,7 @@
 // Emptying only what the operator named, and writing only the medium a write began on, through
 // the real program: every emptying refuses the root, the home folder, a folder holding it and a
 // folder reached through a link, before anything goes; a swapped medium fails the disk.
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,6 +140,26 @@ TEST_F(Emptying, DeleteBeforeCopyRemovesAReadOnlyHardLinkAndLeavesItsOtherNameAl
     EXPECT_EQ(drives.list('A'), std::vector<std::string>{"MASTER.TXT"});
     EXPECT_TRUE(outside.IsIntact());
     EXPECT_TRUE(home.IsIntact());
+}
+
+// A bind mount of an outside folder inside the target, of the same file system: the emptying
+// before the copy removes the target's own files and never goes into the mount.
+TEST_F(Emptying, DeleteBeforeCopyNeverGoesIntoABindMount) {
+    if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+    const std::string bound = drives.folder('A') + "/bound";
+    fs::create_directories(bound);
+    if (mount(outside.folder().c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot make a bind mount here: " << std::strerror(errno);
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{bound};
+    const auto result = drives.run("click 1049\nclick 1019\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Deleting ... a:\\\\bound\\\\\"", "list 102:1024 add \"End Of Copy\""}));
+    EXPECT_TRUE(HasNoLineContaining(result, "NOTES.TXT")) << "expected nothing from inside the mount";
+    EXPECT_FALSE(drives.exists('A', "ON_DISK.TXT"));
+    EXPECT_TRUE(outside.IsIntact());
 }
 
 // ---- A medium swapped in the middle of a write ----
