@@ -13,7 +13,6 @@
 
 #include "tests/canary.h"
 #include "tests/scenario.h"
-#include "tests/scenario_log.h"
 
 namespace {
 
@@ -84,6 +83,7 @@ TEST_P(Refusals, ComeBeforeAnythingIsRemovedAndTheOperationGoesNoFurther) {
     EXPECT_TRUE(HasNoLineContaining(result, "Are sure")) << "expected the refusal before any question";
     EXPECT_TRUE(home.IsIntact());
     EXPECT_TRUE(outside.IsIntact());
+    EXPECT_TRUE(drives.exists('A', "ON_DISK.TXT"));
     if (!fs::is_symlink(drives.folder('C') + "/CopyTemp")) {
         EXPECT_EQ(drives.read('C', "CopyTemp/MASTER.TXT"), "master");
     }
