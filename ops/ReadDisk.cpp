@@ -3,11 +3,13 @@
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
 
-// Deletes every file below the pattern's folder, and each sub-folder that is empty when the
-// walk reaches it (with folder trees taken, after its contents); nothing is logged and
-// failures are left alone.
-void CMainDlg::EmptyFolderQuietly(CString strPattern) {
-    UncIterator clearing(strPattern, 0);
+// Deletes every file below the folder, and each sub-folder that is empty when the walk reaches
+// it (with folder trees taken, after its contents); nothing is logged and failures are left
+// alone. A folder that may not be emptied is refused with its box before anything goes, and
+// FALSE comes back.
+BOOL CMainDlg::EmptyFolderQuietly(CString strFolder) {
+    if (RefuseDangerousLocation(strFolder)) return FALSE;
+    UncIterator clearing(strFolder + "\\*.*", 0);
     // A folder tree is taken whole: a folder reported after its contents goes too, so no
     // empty folder of an earlier tree is written out as if it were part of the next.
     clearing.Start(1, 1, 1, m_bRecursive ? 1 : 0);
@@ -16,6 +18,7 @@ void CMainDlg::EmptyFolderQuietly(CString strPattern) {
         clearing.Next();
     }
     clearing.Close();
+    return TRUE;
 }
 
 void CMainDlg::OnCopyFromDisk() {
@@ -28,8 +31,13 @@ void CMainDlg::OnCopyFromDisk() {
     m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
     const CString strSource = m_strDiskPath + "\\*.*";
 
+    // A temporary folder that may not be emptied takes no new master either: it would mix
+    // with what it holds.
     SECURITY_ATTRIBUTES security{12, nullptr, FALSE};
-    if (!::CreateDirectoryA("C:\\CopyTemp", &security)) EmptyFolderQuietly("C:\\CopyTemp\\*.*");
+    if (!::CreateDirectoryA("C:\\CopyTemp", &security) && !EmptyFolderQuietly("C:\\CopyTemp")) {
+        EnableOperationButtons(TRUE);
+        return;
+    }
 
     UncIterator reading(strSource, 0);
     UncIterator counting(strSource, 0);
