@@ -31,6 +31,14 @@
 
 namespace desktop {
 
+// The clock's last millisecond; UINT64_MAX itself stands for "never".
+constexpr std::uint64_t kEndOfTime = UINT64_MAX - 1;
+
+// time + milliseconds on a desktop's clock, which stops at the end of time.
+constexpr std::uint64_t clockPlus(std::uint64_t time, std::uint64_t milliseconds) {
+    return time >= kEndOfTime || milliseconds > kEndOfTime - time ? kEndOfTime : time + milliseconds;
+}
+
 // A window or control of the layer, as the layer names it; 0 is none. A handle stays valid
 // until the window's Destroy event (for a control: its window's).
 using Handle = std::uintptr_t;
@@ -217,8 +225,8 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     virtual void attach(Screen& screen, Input& input, Media& media) = 0;
-    // Milliseconds since the desktop started; never goes back, and stays below UINT64_MAX,
-    // which the layer takes as "never".
+    // Milliseconds since the desktop started; never goes back and never passes kEndOfTime
+    // (a virtual clock moves with clockPlus).
     virtual std::uint64_t now() const = 0;
     // Blocks until a person gives input or the deadline (on this clock) comes.
     virtual void waitForInput(std::optional<std::uint64_t> deadline) = 0;
