@@ -1,5 +1,6 @@
 // The drive map: DOS drive letters on host folders, media presence, and the process's current
-// drive. Set up once at start (flags, config file, defaults); the headless desktop changes media.
+// drive. Set up once at start (flags, config file, defaults); media change through the
+// desktop boundary's Media interface.
 #pragma once
 
 #include <cstdint>
