@@ -427,6 +427,36 @@ bool unchangedSince(int fd, const struct stat& before)
            after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
 }
 
+DWORD copyUnderOwnName(int in, const struct stat& status, const Entry& destination, DWORD attributes, const Finish& finish)
+{
+    int folder = destination.folder->get();
+    const std::string& name = destination.name;
+    if (::lseek(in, 0, SEEK_SET) != 0)
+        return ERROR_READ_FAULT;
+    Fd out(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createdMode(status.st_mode)));
+    if (!out)
+        return writeError(errno);
+    noteNameAdded(folder, name);
+    applyAttributes(out.get(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, name);
+    DWORD error = copyData(in, out.get(), status.st_size, false, nullptr);
+    if (!error && !unchangedSince(in, status))
+        error = ERROR_READ_FAULT;
+    if (!error)
+        error = setMode(out.get(), status.st_mode & 07777);
+    if (!error)
+        error = applyAttributes(out.get(), attributes, name);
+    if (!error && ::futimens(out.get(), finish.times->data()) != 0 && !isUnsupported(errno))
+        error = writeError(errno);
+    if (!error && out.closeChecked() != 0)
+        error = writeError(errno);
+    if (error) {
+        out.reset();
+        ::unlinkat(folder, name.c_str(), 0);
+        noteNameRemoved(folder, name);
+    }
+    return error;
+}
+
 DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExists, const Entry* master, bool* same)
 {
     if (destination.drive.readOnly || destination.isRoot() || source.isRoot())
@@ -474,6 +504,7 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
         finish.fatAttributes = attributes;
     sweepBeforeFirstWrite(destination.folder->get());
 
+    bool failedToPlace = false;
     auto attempt = [&]() -> DWORD {
         if (::lseek(in.get(), 0, SEEK_SET) != 0)
             return ERROR_READ_FAULT;
@@ -493,13 +524,27 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
             return writeError(errno);
         struct stat copy {};
         const bool known = destination.drive.removable && ::fstat(temporary->fd(), &copy) == 0;
-        if ((error = temporary->place(destination.name, false, failIfExists, finish)))
+        if ((error = temporary->place(destination.name, false, failIfExists, finish))) {
+            failedToPlace = true;
             return error;
+        }
         if (known)
             writtenToMedia()[{copy.st_dev, copy.st_ino}] = WrittenFile{false, currentWrite(copy.st_dev)};
         return ERROR_SUCCESS;
     };
     DWORD error = attempt();
+    // A FAT folder with one entry left holds the written file, but cannot rename it: the rename
+    // needs a second entry for a moment. The file is then written under its own name, hidden
+    // until it is whole, and removed on any failure.
+    if (error == ERROR_DISK_FULL && failedToPlace && !replacing && fatTarget) {
+        error = copyUnderOwnName(in.get(), status, destination, attributes, finish);
+        if (!error && destination.drive.removable) {
+            struct stat copy {};
+            if (statEntry(destination, copy))
+                writtenToMedia()[{copy.st_dev, copy.st_ino}] = WrittenFile{false, currentWrite(copy.st_dev)};
+        }
+        return error;
+    }
     // Out of sight, a replacement needs room for the old file and the new one at once; a plain
     // copy over the old file would not. So the old one goes, and the new one is written again.
     if (error == ERROR_DISK_FULL && replacing) {
