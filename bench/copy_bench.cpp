@@ -1,6 +1,7 @@
 // Copy speed of the real program against the standard tools, pair by pair on the same data.
 // Prints the ratio program/tool for reading a disk, writing a removable disk and writing it
-// with "Verify (slow)" (against the write, dropping the copy's cached pages and cmp of every file). Run: build/bench/tandrel_bench [work folder, default /tmp]
+// with "Verify (slow)" (against the write, dropping the copy's cached pages and cmp of every
+// file). Run: build/bench/tandrel_bench [work folder, default /tmp]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
