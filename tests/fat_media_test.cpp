@@ -297,10 +297,16 @@ void expectNoTemporaryFile(const UmlBed& bed, const std::string& image) {
         if (::geteuid() != 0) GTEST_SKIP() << "the FAT test bed mounts inside user-mode Linux and runs as root"; \
     } while (0)
 
-#define BOOT_OR_SKIP(bed)                                   \
-    do {                                                    \
-        std::string why;                                    \
-        if (!(bed).boot(why)) GTEST_SKIP() << why;          \
+// A program that prints nothing at all never started inside user-mode Linux (a sanitizer
+// build cannot map its shadow memory there): no verdict on the media. Once it has started, a
+// short transcript is a failure like any other.
+#define BOOT_OR_SKIP(bed, firstRun)                                                                       \
+    do {                                                                                                  \
+        std::string why;                                                                                  \
+        if (!(bed).boot(why)) GTEST_SKIP() << why;                                                        \
+        const std::string errors = scenario::slurp((bed).path(std::string(firstRun) + ".errors"));       \
+        if ((bed).transcript(firstRun).empty())                                                           \
+            GTEST_SKIP() << "the program does not start inside user-mode Linux:\n" << errors.substr(0, 600); \
     } while (0)
 
 // One boot: floppies and sticks written from masters on ext4, judged by dosfstools and mtools.
@@ -362,7 +368,7 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
     bed.program("root", {"C=" + c + "/root", floppy("root")}, "click 1044\nclick 1019\nclick 1\n");
     bed.step("umount " + bed.path("mnt/blank") + " " + bed.path("mnt/fat16") + " " + bed.path("mnt/fat32") + " " + bed.path("mnt/full") +
              " " + bed.path("mnt/small") + " " + bed.path("mnt/case") + " " + bed.path("mnt/root") + " " + bed.path("mnt/source") + " " + c);
-    BOOT_OR_SKIP(bed);
+    BOOT_OR_SKIP(bed, "attributes");
     for (const char* point : {"c", "source", "blank", "fat16", "fat32", "full", "small", "case", "root"})
         ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted by the kernel's own driver; boot errors:\n" << bed.bootErrors();
 
@@ -391,7 +397,7 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
         const std::string log = bed.transcript("full");
         EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << log;
         EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-        EXPECT_EQ(contentOf(bed, "full.img", "BIG.BIN"), pattern('n', 1400000)) << "expected the new BIG.BIN";
+        EXPECT_TRUE(contentOf(bed, "full.img", "BIG.BIN") == pattern('n', 1400000)) << "expected the new BIG.BIN";
         expectCleanFileSystem(bed, "full.img");
         expectNoTemporaryFile(bed, "full.img");
     }
@@ -408,7 +414,7 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
             if (failed) {
                 EXPECT_NE(typed.status, 0) << "expected no " << name << " after its error line";
             } else {
-                EXPECT_EQ(typed.text, pattern(seed, 300000)) << name << " was logged as written";
+                EXPECT_TRUE(typed.text == pattern(seed, 300000)) << name << " was logged as written, but its content differs";
                 ++whole;
             }
         }
@@ -458,7 +464,7 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
     bed.program("refuse", {"C=" + c, "A=" + bed.path("mnt/refuse")}, verifyWrite);
     bed.program("bad", {"C=" + c, "A=" + bed.path("mnt/bad")}, verifyWrite);
     bed.step("umount " + bed.path("mnt/corrupt") + " " + bed.path("mnt/refuse") + " " + bed.path("mnt/bad"));
-    BOOT_OR_SKIP(bed);
+    BOOT_OR_SKIP(bed, "corrupt");
     for (const char* point : {"corrupt", "refuse", "bad"})
         ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted over device-mapper; boot errors:\n" << bed.bootErrors();
 
@@ -486,7 +492,7 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
         EXPECT_TRUE(logHas(log, "  *** DISK IS DEFECT ***")) << log;
         EXPECT_EQ(log.find("VERIFY DISK OK"), std::string::npos) << log;
         expectCleanFileSystem(bed, "bad.img");
-        EXPECT_EQ(contentOf(bed, "bad.img", "DATA.BIN"), pattern('d', 40000));
+        EXPECT_TRUE(contentOf(bed, "bad.img", "DATA.BIN") == pattern('d', 40000)) << "expected DATA.BIN whole on the medium";
     }
 }
 
