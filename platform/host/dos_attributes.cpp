@@ -97,6 +97,27 @@ DWORD attributesAt(int folderFd, std::string_view name, const struct stat& statu
     return length > 0 && parseKept(value, length, kept) ? withKept(derived, kept) : derived;
 }
 
+namespace {
+
+DWORD writeKept(int fd, DWORD kept)
+{
+    char value[16];
+    std::snprintf(value, sizeof value, "0x%02x", static_cast<unsigned>(kept));
+    if (::fsetxattr(fd, kAttributeName, value, std::char_traits<char>::length(value), 0) != 0 && errno == EIO)
+        return ERROR_WRITE_FAULT;
+    return ERROR_SUCCESS;  // a file system without user extended attributes keeps the name's rules
+}
+
+}  // namespace
+
+DWORD keepAttributesOfNewFile(int fd, DWORD attributes, mode_t mode, std::string_view name)
+{
+    struct stat status {};
+    status.st_mode = S_IFREG | mode;
+    DWORD kept = attributes & kKeptBits;
+    return kept == (derivedAttributes(status, name) & kKeptBits) ? ERROR_SUCCESS : writeKept(fd, kept);
+}
+
 DWORD applyAttributes(int fd, DWORD attributes, std::string_view name)
 {
     struct stat status {};
@@ -117,15 +138,9 @@ DWORD applyAttributes(int fd, DWORD attributes, std::string_view name)
         return errno == EIO ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
     }
     DWORD kept = attributes & kKeptBits;
-    DWORD derived = derivedAttributes(status, name);
-    char value[16];
-    std::snprintf(value, sizeof value, "0x%02x", static_cast<unsigned>(kept));
-    int result = 0;
-    if (kept != (derived & kKeptBits))
-        result = ::fsetxattr(fd, kAttributeName, value, std::char_traits<char>::length(value), 0);
-    else if (::fremovexattr(fd, kAttributeName) != 0 && errno != ENODATA)
-        result = -1;
-    if (result != 0 && errno == EIO)
+    if (kept != (derivedAttributes(status, name) & kKeptBits))
+        return writeKept(fd, kept);
+    if (::fremovexattr(fd, kAttributeName) != 0 && errno == EIO)
         return ERROR_WRITE_FAULT;
     return ERROR_SUCCESS;
 }

@@ -27,5 +27,8 @@ DWORD attributesAt(int folderFd, std::string_view name, const struct stat& statu
 // only when the bits differ from what the name and mode already say. A file system that can
 // hold none of them is no failure.
 DWORD applyAttributes(int fd, DWORD attributes, std::string_view name);
+// The same for a new regular file off FAT, which has no extended attribute yet and whose mode
+// is `mode`: nothing is written when the name and the mode already say it all.
+DWORD keepAttributesOfNewFile(int fd, DWORD attributes, mode_t mode, std::string_view name);
 
 }  // namespace host

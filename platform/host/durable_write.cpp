@@ -50,24 +50,26 @@ bool isStale(int folderFd, const std::string& name)
 }
 
 // Folders already rid of stale temporary files by this process, under the current drive map.
-bool firstWriteInto(int folderFd)
+bool firstWriteInto(const struct stat& folder)
 {
     static std::set<std::tuple<std::uint64_t, dev_t, ino_t>> swept;
-    struct stat folder {};
-    return ::fstat(folderFd, &folder) == 0 && swept.emplace(driveMapGeneration(), folder.st_dev, folder.st_ino).second;
+    return swept.emplace(driveMapGeneration(), folder.st_dev, folder.st_ino).second;
 }
 
-void sweepBeforeFirstWrite(int folderFd)
+// True when it removed any.
+bool sweepBeforeFirstWrite(int folderFd, const struct stat& folder)
 {
-    if (!firstWriteInto(folderFd))
-        return;
+    if (!firstWriteInto(folder))
+        return false;
     std::vector<std::string> names;
     Listing listing(folderFd);
     while (const dirent* item = listing.next())
         if (isOwnTemporaryName(item->d_name))
             names.emplace_back(item->d_name);
+    bool removed = false;
     for (const std::string& name : names)
-        removeIfStaleTemporary(folderFd, name);
+        removed = removeIfStaleTemporary(folderFd, name) || removed;
+    return removed;
 }
 
 // Mode and times the destination's file system cannot hold (a FAT medium) are not a failure.
@@ -94,6 +96,8 @@ public:
         // The folder as it was before this file changed it, for the index of its names.
         struct stat before {};
         ::fstat(folder->get(), &before);
+        if (sweepBeforeFirstWrite(folder->get(), before))
+            ::fstat(folder->get(), &before);
         if (canLinkUnnamed) {
             int fd = ::openat(folder->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0777);
             if (fd >= 0) {
@@ -179,9 +183,15 @@ private:
                 return writeError(errno);
             return placed.closeChecked() == 0 ? ERROR_SUCCESS : writeError(errno);
         }
-        if (finish.times &&
-            ::utimensat(folder_->get(), name.c_str(), finish.times->data(), AT_SYMLINK_NOFOLLOW) != 0 &&
-            !isUnsupported(errno))
+        if (!finish.times)
+            return ERROR_SUCCESS;
+        // Only a driver that stamped the rename needs the time again.
+        struct stat placed {};
+        const timespec& lastWrite = (*finish.times)[1];
+        if (::fstatat(folder_->get(), name.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
+            placed.st_mtim.tv_sec == lastWrite.tv_sec && placed.st_mtim.tv_nsec == lastWrite.tv_nsec)
+            return ERROR_SUCCESS;
+        if (::utimensat(folder_->get(), name.c_str(), finish.times->data(), AT_SYMLINK_NOFOLLOW) != 0 && !isUnsupported(errno))
             return writeError(errno);
         return ERROR_SUCCESS;
     }
@@ -502,11 +512,11 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
     finish.times = std::array<timespec, 2>{status.st_atim, status.st_mtim};
     if (fatTarget)
         finish.fatAttributes = attributes;
-    sweepBeforeFirstWrite(destination.folder->get());
 
     bool failedToPlace = false;
+    bool again = false;
     auto attempt = [&]() -> DWORD {
-        if (::lseek(in.get(), 0, SEEK_SET) != 0)
+        if (std::exchange(again, true) && ::lseek(in.get(), 0, SEEK_SET) != 0)
             return ERROR_READ_FAULT;
         DWORD error = ERROR_SUCCESS;
         std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode), error);
@@ -518,7 +528,7 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
             return ERROR_READ_FAULT;
         if ((error = setMode(temporary->fd(), mode)))
             return error;
-        if (!fatTarget && (error = applyAttributes(temporary->fd(), attributes, destination.name)))
+        if (!fatTarget && (error = keepAttributesOfNewFile(temporary->fd(), attributes, mode, destination.name)))
             return error;
         if (::futimens(temporary->fd(), finish.times->data()) != 0 && !isUnsupported(errno))
             return writeError(errno);
@@ -618,7 +628,6 @@ DWORD replaceFile(const Entry& entry, std::string_view contents)
         return error;
     struct stat existing {};
     mode_t mode = statEntry(entry, existing) && S_ISREG(existing.st_mode) ? existing.st_mode & 07777 : createdMode(0666);
-    sweepBeforeFirstWrite(entry.folder->get());
     Finish finish;
     if (isFatFileSystem(entry.folder->get()))
         finish.fatAttributes = exists ? attributesAt(entry.folder->get(), entry.name, existing) : FILE_ATTRIBUTE_ARCHIVE;
