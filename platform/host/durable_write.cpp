@@ -347,6 +347,11 @@ std::uint64_t currentWrite(dev_t device)
     return found == currentWrites().end() ? 0 : found->second;
 }
 
+void rememberWritten(const struct stat& copy)
+{
+    writtenToMedia()[{copy.st_dev, copy.st_ino}] = WrittenFile{false, currentWrite(copy.st_dev)};
+}
+
 // In-kernel copies first; they fall back when the file systems cannot do them. `size` is the
 // source's size when the copy began: exactly that much is copied, and a source that ends
 // before it fails the copy.
@@ -539,7 +544,7 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
             return error;
         }
         if (known)
-            writtenToMedia()[{copy.st_dev, copy.st_ino}] = WrittenFile{false, currentWrite(copy.st_dev)};
+            rememberWritten(copy);
         return ERROR_SUCCESS;
     };
     DWORD error = attempt();
@@ -548,11 +553,9 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
     // until it is whole, and removed on any failure.
     if (error == ERROR_DISK_FULL && failedToPlace && !replacing && fatTarget) {
         error = copyUnderOwnName(in.get(), status, destination, attributes, finish);
-        if (!error && destination.drive.removable) {
-            struct stat copy {};
-            if (statEntry(destination, copy))
-                writtenToMedia()[{copy.st_dev, copy.st_ino}] = WrittenFile{false, currentWrite(copy.st_dev)};
-        }
+        struct stat copy {};
+        if (!error && destination.drive.removable && statEntry(destination, copy))
+            rememberWritten(copy);
         return error;
     }
     // Out of sight, a replacement needs room for the old file and the new one at once; a plain
