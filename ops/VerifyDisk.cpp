@@ -34,7 +34,8 @@ int CMainDlg::VerifyDisk(int fileCount) {
     m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
     int nTopLine = m_listLog.GetCount();
 
-    if (!::CreateDirectoryA("C:\\CopyVer", nullptr)) EmptyFolderQuietly("C:\\CopyVer\\*.*");
+    // A verification folder that may not be emptied leaves the disk unverified, and so failed.
+    if (!::CreateDirectoryA("C:\\CopyVer", nullptr) && !EmptyFolderQuietly("C:\\CopyVer")) return 0;
 
     // The disk fails: its own line, the two tones, the optional box and the defect line.
     auto FailDisk = [&](const CString& strLine, const CString& strItem) {

@@ -21,7 +21,8 @@ public:
     // whole tree (an emptying walk) removes the stale ones it meets.
     // Recursive walks report every entry of a folder before entering its sub-folders (in
     // listing order, each walked whole before the next); depthFirst reports a folder after its
-    // contents instead. Links are items, never followed; no other file system is entered.
+    // contents instead. Links are items, never followed; no other mount is entered, nor the
+    // host's root folder, the user's home folder or a folder that holds either.
     int Start(int files, int directories, int recursive, int depthFirst);
     bool IsEnd() const;
     int Next();
@@ -38,8 +39,10 @@ public:
     // 1 when it was read whole and is the same (or the master has no such file), 2 when it was
     // read whole and differs, 0 when it could not be read or written.
     int VerifyTo(UncPath destination, UncPath master);
-    // A file is deleted (force 1 clears its read-only attribute first when it must); a folder is
-    // removed only when empty. Nothing inside the host's root or the user's home is removed.
+    // A file is deleted (force 1 takes a read-only one too, as if its attribute had been cleared
+    // first, with no change to the file itself); a folder is removed only when empty. Nothing is
+    // removed by a walk that started at a folder no emptying may start at (see
+    // UncStandardActor::IsProtected); before Start, the same holds for the text's folder.
     int Remove(int force);
 
 private:
