@@ -315,6 +315,7 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
     UmlBed bed;
     // The hard disk: one C: folder for each case, on ext4 so that attributes have a home there.
     bed.write("c/full/CopyTemp/BIG.BIN", pattern('n', 1400000));
+    bed.write("c/full/CopyTemp/.tandrel-ab12cd34.tmp", "left by a crash");
     bed.write("c/toobig/CopyTemp/ONE.BIN", pattern('1', 300000));
     bed.write("c/toobig/CopyTemp/TWO.BIN", pattern('2', 300000));
     bed.write("c/toobig/CopyTemp/THREE.BIN", pattern('3', 300000));
@@ -342,6 +343,7 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
     const std::string stick32 = bed.fatImage("fat32.img", 66000, {"-F", "32"});
     const std::string full = bed.fatImage("full.img", 1440);
     bed.put("full.img", "BIG.BIN", pattern('o', 1400000));
+    bed.put("full.img", "~TDAB12C.TMP", "left by a pulled medium");
     const std::string small = bed.fatImage("small.img", 720);
     const std::string cased = bed.fatImage("case.img", 1440);
     const std::string rooted = bed.fatImage("root.img", 1440);
@@ -393,8 +395,11 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
         }
     }
     {
-        SCOPED_TRACE("a replacement fits on a nearly full floppy where a plain copy fits");
+        SCOPED_TRACE("a replacement fits on a nearly full floppy where a plain copy fits; stale temporary files go");
         const std::string log = bed.transcript("full");
+        EXPECT_EQ(log.find("tandrel-ab12cd34"), std::string::npos) << "expected the master's stale file neither written nor logged";
+        EXPECT_EQ(log.find("~TD"), std::string::npos) << "expected the disk's stale file removed without a line";
+        EXPECT_EQ(listingOf(bed, "full.img").find("tandrel"), std::string::npos);
         EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << log;
         EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
         EXPECT_TRUE(contentOf(bed, "full.img", "BIG.BIN") == pattern('n', 1400000)) << "expected the new BIG.BIN";
