@@ -50,16 +50,18 @@ bool isStale(int folderFd, const std::string& name)
 }
 
 // Folders already rid of stale temporary files by this process, under the current drive map.
-bool firstWriteInto(const struct stat& folder)
+// The mount counts too: each medium mounted in a drive is a folder of its own, even where the
+// device and the root's inode stay the same.
+bool firstWriteInto(int folderFd, const struct stat& folder)
 {
-    static std::set<std::tuple<std::uint64_t, dev_t, ino_t>> swept;
-    return swept.emplace(driveMapGeneration(), folder.st_dev, folder.st_ino).second;
+    static std::set<std::tuple<std::uint64_t, std::uint64_t, dev_t, ino_t>> swept;
+    return swept.emplace(driveMapGeneration(), mountIdOf(folderFd), folder.st_dev, folder.st_ino).second;
 }
 
 // True when it removed any.
 bool sweepBeforeFirstWrite(int folderFd, const struct stat& folder)
 {
-    if (!firstWriteInto(folder))
+    if (!firstWriteInto(folderFd, folder))
         return false;
     std::vector<std::string> names;
     Listing listing(folderFd);
