@@ -53,27 +53,6 @@ void CMainDlg::ReportSubfoldersLeftOut(CString strSourcePattern) {
     AddLogLine(strLine);
 }
 
-// The first file or folder of the temporary folder's tree that the disk folder lacks.
-BOOL CMainDlg::FindMissingOnDisk(CString strDiskFolder, CString& strMissing) {
-    const CString strMasterTop = "C:\\CopyTemp\\";
-    UncIterator master(strMasterTop + "*.*", 0);
-    master.Start(1, 1, 1, 0);
-    BOOL bMissing = FALSE;
-    while (!master.IsEnd() && !bMissing) {
-        const CString strItem = master.FullText();
-        const CString strOnDisk = MirrorOf(strItem, strMasterTop.GetLength(), strDiskFolder);
-        const DWORD attributes = ::GetFileAttributesA(strOnDisk);
-        const BOOL bFolderOnDisk = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (attributes == INVALID_FILE_ATTRIBUTES || bFolderOnDisk != IsFolderItem(strItem)) {
-            strMissing = strOnDisk;
-            bMissing = TRUE;
-        }
-        master.Next();
-    }
-    master.Close();
-    return bMissing;
-}
-
 // A tree copied into a folder inside itself would meet its own copies and grow by a level each
 // time, so no tree is walked that holds its destination or lies inside it.
 BOOL CMainDlg::TreesOverlap(const CString& strFirst, const CString& strSecond) {

@@ -1,6 +1,28 @@
 // Verifying a written disk: every file of its top folder, or of its whole tree with folder
-// trees taken, is read back into C:\CopyVer; a tree must also hold all of the temporary folder's.
+// trees taken, is read back into C:\CopyVer from the medium itself and compared, while it is
+// read, with its master in C:\CopyTemp. A file that cannot be read, differs from its master, or
+// that the disk lacks (a folder of a tree too), fails the disk.
+#include <vector>
+
 #include "ui/MainDlg.h"
+
+namespace {
+
+// Takes the name out of the list of names read back: the same name first, else one that differs
+// only in case, since a disk that does not tell case apart may show the name it already had.
+BOOL TakeName(std::vector<CString>& names, const CString& strName) {
+    for (int pass = 0; pass < 2; pass++) {
+        for (auto it = names.begin(); it != names.end(); ++it) {
+            if (pass == 0 ? *it == strName : ::lstrcmpiA(*it, strName) == 0) {
+                names.erase(it);
+                return TRUE;
+            }
+        }
+    }
+    return FALSE;
+}
+
+}  // namespace
 
 int CMainDlg::VerifyDisk(int fileCount) {
     int result = 1;
@@ -10,14 +32,9 @@ int CMainDlg::VerifyDisk(int fileCount) {
     // A verification folder that may not be emptied leaves the disk unverified, and so failed.
     if (!::CreateDirectoryA("C:\\CopyVer", nullptr) && !EmptyFolderQuietly("C:\\CopyVer")) return 0;
 
-    UncIterator disk(m_strDiskPath + "\\*.*", 0);
-    disk.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
-    SetProgressRange(0, fileCount);
-    int nFile = 0;
-    SetProgressPos(0);
-    const int nTopLength = m_strDiskPath.GetLength() + 1;
-    auto reportDefect = [&](const CString& strItem) {
-        AddLogLine(strItem + "  *** ERRROR READING***");
+    // The disk fails: its own line, the two tones, the optional box and the defect line.
+    auto FailDisk = [&](const CString& strLine, const CString& strItem) {
+        AddLogLine(strLine);
         BeepIfEnabled(50, 300);
         BeepIfEnabled(40, 300);
         result = 0;
@@ -25,14 +42,25 @@ int CMainDlg::VerifyDisk(int fileCount) {
         AddLogLine("  *** DISK IS DEFECT ***");
         RefreshLog();
     };
+
+    // Names below the disk's top folder: a file's name, or its path in a tree.
+    const int nTopLength = m_strDiskPath.GetLength() + 1;
+    std::vector<CString> namesRead;
+    UncIterator disk(m_strDiskPath + "\\*.*", 0);
+    disk.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
+    SetProgressRange(0, fileCount);
+    int nFile = 0;
+    SetProgressPos(0);
+    BOOL bCancelled = FALSE;
     // A tree that holds the verification folder, or lies in it, cannot be read back into it.
     const BOOL bOverlap = m_bRecursive && TreesOverlap(m_strDiskPath + "\\", "C:\\CopyVer\\");
-    if (bOverlap) reportDefect(m_strDiskPath + "\\");
+    if (bOverlap) FailDisk(m_strDiskPath + "\\  *** ERRROR READING***", m_strDiskPath + "\\");
     while (!bOverlap && !disk.IsEnd()) {
         const CString strItem = disk.FullText();
         if (IsFolderItem(strItem)) {
             // Its read-back copies need the folder; a failure shows in them.
             MakeMirrorFolder(MirrorOf(strItem, nTopLength, "C:\\CopyVer\\"));
+            namesRead.push_back(strItem.Mid(nTopLength));
             disk.Next();
             continue;
         }
@@ -40,7 +68,10 @@ int CMainDlg::VerifyDisk(int fileCount) {
         SetProgressPos(nFile);
         AddLogLine("Verifying ... " + strItem);
         RefreshLog();
-        if (disk.CopyTo(UncPath(MirrorFolderOf(strItem, nTopLength, "C:\\CopyVer\\"), 0), 1)) {
+        const int nRead = disk.VerifyTo(UncPath(MirrorFolderOf(strItem, nTopLength, "C:\\CopyVer\\"), 0),
+                                        UncPath(MirrorFolderOf(strItem, nTopLength, "C:\\CopyTemp\\"), 0));
+        if (nRead == 1) {
+            namesRead.push_back(strItem.Mid(nTopLength));
             ScrollLog(nTopLine);
             nTopLine++;
             RefreshLog();
@@ -48,20 +79,35 @@ int CMainDlg::VerifyDisk(int fileCount) {
                 AddLogLine(" *** User Cancel ***");
                 RefreshLog();
                 result = 0;
+                bCancelled = TRUE;
                 break;
             }
             disk.Next();
         } else {
-            reportDefect(strItem);
+            FailDisk(strItem + (nRead == 2 ? "  *** DIFFERS FROM C:\\CopyTemp ***" : "  *** ERRROR READING***"), strItem);
             break;
         }
     }
     SetProgressRange(0, nFile);
     SetProgressPos(0);
     disk.Close();
-    // A tree that read back whole may still lack a folder or file that was written.
-    CString strMissing;
-    if (result == 1 && m_bRecursive && FindMissingOnDisk(m_strDiskPath + "\\", strMissing)) reportDefect(strMissing);
+
+    // Every master file (and in a tree every master folder) must have been read back from the disk.
+    if (result == 1 && !bCancelled) {
+        const CString strMasterTop = "C:\\CopyTemp\\";
+        UncIterator masters(strMasterTop + "*.*", 0);
+        masters.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
+        while (!masters.IsEnd()) {
+            const CString strName = CString(masters.FullText()).Mid(strMasterTop.GetLength());
+            if (!TakeName(namesRead, strName)) {
+                const CString strItem = m_strDiskPath + "\\" + strName;
+                FailDisk(strItem + "  *** MISSING ON DISK ***", strItem);
+                break;
+            }
+            masters.Next();
+        }
+        masters.Close();
+    }
     if (result == 1) {
         AddLogLine("VERIFY DISK OK");
         RefreshLog();

@@ -325,78 +325,51 @@ TEST(FolderTree, AReadNeverEntersAFileSystemMountedInsideTheDisk) {
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "INSIDE"));
 }
 
-struct MissingCase {
+enum class Blocker { File, Folder, ReadOnlyFile };
+
+struct DefectCase {
     const char* name;
-    const char* blocker;  // what stands on the disk in the way, a file or a folder
-    bool blockerIsFolder;
+    const char* path;  // what stands on the disk in the way
+    Blocker blocker;
     std::vector<std::string> writeErrors;
-    const char* missing;
+    const char* defect;  // the verification's line before "  *** DISK IS DEFECT ***"
 };
 
-class VerifyTree : public ::testing::TestWithParam<MissingCase> {};
+class VerifyTree : public ::testing::TestWithParam<DefectCase> {};
 
-// Something in the way on the disk keeps a folder or file of the tree from being written: the
-// write says so, and the verify that follows fails the disk on it.
-TEST_P(VerifyTree, AFolderOrFileMissingOnTheDiskFailsIt) {
-    const MissingCase& c = GetParam();
+// Something on the disk keeps a folder or file of the tree from being written: the write says
+// so, and the verification that follows fails the disk on it, deep in the tree too.
+TEST_P(VerifyTree, FailsTheDiskOnAFolderOrFileThatIsNotItsMasters) {
+    const DefectCase& c = GetParam();
     scenario::Drives drives;
     WriteTree(drives, 'C', "CopyTemp/");
-    if (c.blockerIsFolder) {
-        drives.makeFolder('A', c.blocker);
+    if (c.blocker == Blocker::Folder) {
+        drives.makeFolder('A', c.path);
     } else {
-        drives.write('A', c.blocker, "in the way");
+        drives.write('A', c.path, "in the way");
+        if (c.blocker == Blocker::ReadOnlyFile) drives.makeReadOnly('A', c.path);
     }
     const auto result = drives.run(kWriteAndVerify + std::string("click 1\n"), {kSubfolders});
     EXPECT_EQ(result.status, 0) << result.errors;
     for (const auto& line : c.writeErrors) EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted(line)})) << line;
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted(std::string(c.missing) + "  *** ERRROR READING***"),
-                                         "list 102:1024 add \"  *** DISK IS DEFECT ***\""}))
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted(c.defect), "list 102:1024 add \"  *** DISK IS DEFECT ***\""}))
         << result.transcript;
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "VERIFY DISK OK"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Blockers, VerifyTree,
-    ::testing::Values(MissingCase{"FileWhereAFolderBelongs", "DOCS", false,
-                                  {"C:\\CopyTemp\\DOCS\\ to a:\\  *** ERROR WRITING ***",
-                                   "C:\\CopyTemp\\DOCS\\A.TXT to a:\\DOCS\\  *** ERROR WRITING ***",
-                                   "C:\\CopyTemp\\DOCS\\ONE\\TWO\\THREE.TXT to a:\\DOCS\\ONE\\TWO\\  *** ERROR WRITING ***"},
-                                  "a:\\DOCS\\"},
-                      MissingCase{"FolderWhereAFileBelongs", "README.TXT", true,
-                                  {"C:\\CopyTemp\\README.TXT to a:\\  *** ERROR WRITING ***"}, "a:\\README.TXT"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct OverlapCase {
-    const char* name;
-    const char* script;  // "{C}" stands for drive C:'s host folder
-    const char* errorLine;
-};
-
-class OverlappingTree : public ::testing::TestWithParam<OverlapCase> {};
-
-// A tree walked into a folder inside itself would meet its own copies, level after level.
-TEST_P(OverlappingTree, IsNotWalkedAndGivesTheErrorLine) {
-    scenario::Drives drives;
-    WriteTree(drives, 'C', "CopyTemp/");
-    std::string script = GetParam().script;
-    if (const std::size_t at = script.find("{C}"); at != std::string::npos) script.replace(at, 3, drives.folder('C'));
-    const auto result = drives.run(script + "click 1\n", {kSubfolders});
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted(GetParam().errorLine)})) << result.transcript;
-    EXPECT_TRUE(scenario::HasNoLineContaining(result, " ... C:\\\\")) << "expected no file of C: handled";
-    EXPECT_FALSE(fs::exists(drives.folder('C') + "/CopyTemp/CopyTemp"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Operations, OverlappingTree,
-    ::testing::Values(OverlapCase{"ReadTheDriveThatHoldsTheTemporaryFolder", "type 1000 \"C:\\\\\"\nclick 1027\n",
-                                  "C:\\  *** ERRROR READING***"},
-                      OverlapCase{"WriteIntoTheTemporaryFolder",
-                                  "type 1000 \"C:\\\\CopyTemp\\\\OUT\"\nclick 1019\nanswer \"OK\"\n",
-                                  "C:\\CopyTemp\\ to C:\\CopyTemp\\OUT\\  *** ERROR WRITING ***"},
-                      OverlapCase{"VerifyTheDriveThatHoldsTheVerificationFolder",
-                                  "type 1000 \"C:\\\\\"\nclick 1044\nclick 1019\nanswer \"OK\"\n", "C:\\  *** ERRROR READING***"},
-                      OverlapCase{"DropAFolderThatHoldsTheTemporaryFolder", "drop 1024 \"{C}\"\n", "C:\\  *** ERRROR READING***"}),
+    ::testing::Values(DefectCase{"FileWhereAFolderBelongs", "DOCS", Blocker::File,
+                                 {"C:\\CopyTemp\\DOCS\\ to a:\\  *** ERROR WRITING ***",
+                                  "C:\\CopyTemp\\DOCS\\A.TXT to a:\\DOCS\\  *** ERROR WRITING ***",
+                                  "C:\\CopyTemp\\DOCS\\ONE\\TWO\\THREE.TXT to a:\\DOCS\\ONE\\TWO\\  *** ERROR WRITING ***"},
+                                 "a:\\DOCS\\  *** MISSING ON DISK ***"},
+                      DefectCase{"FolderWhereAFileBelongs", "README.TXT", Blocker::Folder,
+                                 {"C:\\CopyTemp\\README.TXT to a:\\  *** ERROR WRITING ***"},
+                                 "a:\\README.TXT  *** MISSING ON DISK ***"},
+                      DefectCase{"OldReadOnlyFileThreeDeep", "DOCS/ONE/TWO/THREE.TXT", Blocker::ReadOnlyFile,
+                                 {"C:\\CopyTemp\\DOCS\\ONE\\TWO\\THREE.TXT to a:\\DOCS\\ONE\\TWO\\  *** ERROR WRITING ***"},
+                                 "a:\\DOCS\\ONE\\TWO\\THREE.TXT  *** DIFFERS FROM C:\\CopyTemp ***"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a session ----

@@ -105,7 +105,6 @@ protected:
     static BOOL TreesOverlap(const CString& strFirst, const CString& strSecond);
     void CopyFolderTimes(CString strSourcePattern, CString strDestination);
     void ReportSubfoldersLeftOut(CString strSourcePattern);
-    BOOL FindMissingOnDisk(CString strDiskFolder, CString& strMissing);
     void DropFolderTree(const CString& strFolder);
     void ReportDropError(const CString& strItem);
 

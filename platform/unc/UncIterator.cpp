@@ -99,6 +99,13 @@ struct UncIterator::Walk {
                 Item item;
                 item.entry = host::Entry{top.folder, found->d_name, drive, found->d_type};
                 item.isFolder = isFolderEntry(top.listing->folderFd(), *found);
+                if (!item.isFolder && host::isOwnTemporaryName(item.entry.name)) {
+                    // The program's own temporary files are no items; an emptying walk takes
+                    // the stale ones with it.
+                    if (files && directories && recursive && emptyingRefusal == ERROR_SUCCESS && !drive.readOnly)
+                        host::removeIfStaleTemporary(top.folder->get(), item.entry.name);
+                    continue;
+                }
                 item.text = top.text + item.entry.name + (item.isFolder ? "\\" : "");
                 bool wanted = qualifies(item);
                 if (item.isFolder && recursive && depthFirst) {
@@ -248,6 +255,23 @@ std::optional<Item> namedItemToRemove(const std::string& text, DWORD& error)
     return Item{std::move(entry), text, S_ISDIR(status.st_mode)};
 }
 
+// The file an operation copies: a folder is refused.
+std::optional<Item> actingFile(const std::optional<Item>* walkCurrent, const std::string& text, DWORD& error)
+{
+    std::optional<Item> item = actingItem(walkCurrent, text, error);
+    if (item && item->isFolder) {
+        error = ERROR_ACCESS_DENIED;
+        return std::nullopt;
+    }
+    return item;
+}
+
+// A name is never cut to fit: a destination path that would reach MAX_PATH is refused.
+bool fitsDosPath(const UncPath& folder, const std::string& name)
+{
+    return folder.FullText().size() + name.size() < MAX_PATH;
+}
+
 int reportResult(DWORD error)
 {
     SetLastError(error);
@@ -259,11 +283,9 @@ int reportResult(DWORD error)
 int UncIterator::CopyTo(UncPath destination, int overwrite)
 {
     DWORD error = ERROR_SUCCESS;
-    std::optional<Item> item = actingItem(walk ? &walk->current : nullptr, text, error);
+    std::optional<Item> item = actingFile(walk ? &walk->current : nullptr, text, error);
     if (!item)
         return reportResult(error);
-    if (item->isFolder)
-        return reportResult(ERROR_ACCESS_DENIED);
     std::optional<host::Entry> target;
     if (destination.Name().empty() && destination.Extension().empty()) {
         std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
@@ -273,7 +295,7 @@ int UncIterator::CopyTo(UncPath destination, int overwrite)
         std::string name = item->entry.name;
         if (folder && folder->drive.removable)
             name = host::findName(folder->fd->get(), name).value_or(name);
-        if (folder && destination.FullText().size() + name.size() >= MAX_PATH)
+        if (folder && !fitsDosPath(destination, name))
             return reportResult(ERROR_FILENAME_EXCED_RANGE);
         if (folder)
             target = host::Entry{folder->fd, name, folder->drive};
@@ -295,6 +317,30 @@ int UncIterator::CopyFolderTimesTo(UncPath destination)
     if (!target)
         return reportResult(error);
     return reportResult(host::copyFolderTimes(item->entry, *target));
+}
+
+int UncIterator::VerifyTo(UncPath destination, UncPath master)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::optional<Item> item = actingFile(walk ? &walk->current : nullptr, text, error);
+    if (!item)
+        return reportResult(error);
+    if (!fitsDosPath(destination, item->entry.name))
+        return reportResult(ERROR_FILENAME_EXCED_RANGE);
+    std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
+    if (!folder)
+        return reportResult(error);
+    std::optional<host::Entry> masterEntry = host::lookup(master.FullText() + item->entry.name, error);
+    host::Entry target{folder->fd, item->entry.name, folder->drive};
+    bool same = true;
+    if (masterEntry)
+        error = host::copyComparing(item->entry, target, *masterEntry, same);
+    else
+        error = host::copyFile(item->entry, target, false);
+    if (error)
+        return reportResult(error);
+    SetLastError(ERROR_SUCCESS);
+    return same ? 1 : 2;
 }
 
 int UncIterator::Remove(int force)
