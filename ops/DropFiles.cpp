@@ -64,23 +64,32 @@ void CMainDlg::DropFolderTree(const CString& strFolder) {
         ReportDropError(strFolder);
         return;
     }
-    if (!MakeMirrorFolder(strTop)) ReportDropError(strFolder);
+    if (!MakeMirrorFolder(strTop)) {
+        ReportDropError(strFolder);
+        return;
+    }
     const CString strPattern = strPath + "\\*.*";
     const int nTopLength = strPath.GetLength() + 1;
+    std::vector<CString> failedFolders;
     UncIterator tree(strPattern, 0);
     tree.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
     while (!tree.IsEnd()) {
         const CString strItem = tree.FullText();
         if (IsFolderItem(strItem)) {
-            if (!MakeMirrorFolder(MirrorOf(strItem, nTopLength, strTop))) ReportDropError(strItem);
+            if (LiesBelowAny(failedFolders, strItem) || !MakeMirrorFolder(MirrorOf(strItem, nTopLength, strTop))) {
+                ReportDropError(strItem);
+                failedFolders.push_back(strItem);
+            }
         } else {
             AddLogLine("Reading ... " + strItem);
             RefreshLog();
-            if (!tree.CopyTo(UncPath(MirrorFolderOf(strItem, nTopLength, strTop), 0), 1)) ReportDropError(strItem);
+            if (LiesBelowAny(failedFolders, strItem) ||
+                !tree.CopyTo(UncPath(MirrorFolderOf(strItem, nTopLength, strTop), 0), 1))
+                ReportDropError(strItem);
         }
         tree.Next();
     }
     tree.Close();
-    CopyFolderTimes(strPattern, strTop);
+    CopyFolderTimes(strPattern, strTop, failedFolders);
     if (!bRoot) UncIterator(strPath, 0).CopyFolderTimesTo(UncPath(strTop, 0));
 }

@@ -24,14 +24,26 @@ BOOL CMainDlg::MakeMirrorFolder(const CString& strFolder) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A folder of a tree that could not be made where it belongs (a file or a link is in the way)
+// takes nothing: what lies below it fails too, so no copy ever goes elsewhere through a link.
+BOOL CMainDlg::LiesBelowAny(const std::vector<CString>& folders, const CString& strItem) {
+    for (const CString& strFolder : folders) {
+        if (strItem.GetLength() > strFolder.GetLength() && strItem.Left(strFolder.GetLength()) == strFolder) return TRUE;
+    }
+    return FALSE;
+}
+
 // Writing into a folder changes its time, so the times follow in a walk of their own once
-// every file is in place. Folders that could not be made are left alone.
-void CMainDlg::CopyFolderTimes(CString strSourcePattern, CString strDestination) {
+// every file is in place. Folders that could not be made, and what lies below them, are left
+// alone.
+void CMainDlg::CopyFolderTimes(CString strSourcePattern, CString strDestination, const std::vector<CString>& failedFolders) {
     const int nTopLength = strSourcePattern.ReverseFind('\\') + 1;
     UncIterator folders(strSourcePattern, 0);
     folders.Start(0, 1, 1, 0);
     while (!folders.IsEnd()) {
-        folders.CopyFolderTimesTo(UncPath(MirrorOf(folders.FullText(), nTopLength, strDestination), 0));
+        const CString strItem = folders.FullText();
+        if (!LiesBelowAny(failedFolders, strItem))
+            folders.CopyFolderTimesTo(UncPath(MirrorOf(strItem, nTopLength, strDestination), 0));
         folders.Next();
     }
     folders.Close();

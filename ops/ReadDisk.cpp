@@ -60,12 +60,16 @@ void CMainDlg::OnCopyFromDisk() {
     // Below the disk's top folder a tree keeps its shape in the temporary folder.
     const int nTopLength = strSource.GetLength() - 3;
     int nItem = 0;
+    std::vector<CString> failedFolders;
     if (bOverlap) reportReadError(m_strDiskPath + "\\");
     while (!bOverlap && !reading.IsEnd()) {
         const CString strItem = reading.FullText();
         if (IsFolderItem(strItem)) {
             // A folder comes before its contents; one that cannot be made fails them too.
-            if (!MakeMirrorFolder(MirrorOf(strItem, nTopLength, "C:\\CopyTemp\\"))) reportReadError(strItem);
+            if (LiesBelowAny(failedFolders, strItem) || !MakeMirrorFolder(MirrorOf(strItem, nTopLength, "C:\\CopyTemp\\"))) {
+                reportReadError(strItem);
+                failedFolders.push_back(strItem);
+            }
             reading.Next();
             continue;
         }
@@ -75,7 +79,7 @@ void CMainDlg::OnCopyFromDisk() {
         RefreshLog();
         UncPath destination(0);
         destination = MirrorFolderOf(strItem, nTopLength, "C:\\CopyTemp\\");
-        if (!reading.CopyTo(destination, 1)) reportReadError(strItem);
+        if (LiesBelowAny(failedFolders, strItem) || !reading.CopyTo(destination, 1)) reportReadError(strItem);
         ScrollLog(nTopLine);
         nTopLine++;
         RefreshLog();
@@ -86,7 +90,7 @@ void CMainDlg::OnCopyFromDisk() {
     SetProgressPos(0);
     reading.Close();
     if (m_bRecursive) {
-        if (!bOverlap) CopyFolderTimes(strSource, "C:\\CopyTemp\\");
+        if (!bOverlap) CopyFolderTimes(strSource, "C:\\CopyTemp\\", failedFolders);
     } else {
         ReportSubfoldersLeftOut(strSource);
     }

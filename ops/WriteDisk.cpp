@@ -111,14 +111,18 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     // A tree is never written into itself, nor into a folder that holds it.
     const BOOL bOverlap = m_bRecursive && TreesOverlap(strDestination, "C:\\CopyTemp\\");
     if (bOverlap) reportWriteError("C:\\CopyTemp\\", strDestination);
+    std::vector<CString> failedFolders;
     while (!bOverlap && !source.IsEnd()) {
         const CString strItem = source.FullText();
         // The folder this item goes into: the disk's own for a file of the top folder.
         const CString strFolder = MirrorFolderOf(strItem, nTopLength, strDestination);
         if (IsFolderItem(strItem)) {
             // Made before its contents; when it cannot be, they fail with it.
-            if (!IsSameMedium(hVolume) || !MakeMirrorFolder(MirrorOf(strItem, nTopLength, strDestination)))
+            if (LiesBelowAny(failedFolders, strItem) || !IsSameMedium(hVolume) ||
+                !MakeMirrorFolder(MirrorOf(strItem, nTopLength, strDestination))) {
                 reportWriteError(strItem, strFolder);
+                failedFolders.push_back(strItem);
+            }
             source.Next();
             continue;
         }
@@ -126,7 +130,8 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
         SetProgressPos(nFile);
         AddLogLine("Writing ... " + strItem + " to " + strFolder);
         RefreshLog();
-        if (!IsSameMedium(hVolume) || !source.CopyTo(UncPath(strFolder, 0), 1)) reportWriteError(strItem, strFolder);
+        if (LiesBelowAny(failedFolders, strItem) || !IsSameMedium(hVolume) || !source.CopyTo(UncPath(strFolder, 0), 1))
+            reportWriteError(strItem, strFolder);
         ScrollLog(nTopLine);
         nTopLine++;
         RefreshLog();
@@ -138,7 +143,7 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     }
     SetProgressPos(0);
     source.Close();
-    if (m_bRecursive && !bOverlap) CopyFolderTimes("C:\\CopyTemp\\*.*", strDestination);
+    if (m_bRecursive && !bOverlap) CopyFolderTimes("C:\\CopyTemp\\*.*", strDestination, failedFolders);
     // Nothing is called written before it is on the disk itself.
     if (hVolume != INVALID_HANDLE_VALUE) {
         if (!::FlushFileBuffers(hVolume)) {

@@ -325,6 +325,21 @@ TEST(FolderTree, AReadNeverEntersAFileSystemMountedInsideTheDisk) {
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "INSIDE"));
 }
 
+// A link on the disk where a folder of the tree belongs leads elsewhere: nothing goes through it.
+TEST(FolderTree, AWriteNeverFollowsALinkOnTheDiskWhereAFolderBelongs) {
+    scenario::Drives drives;
+    WriteTree(drives, 'C', "CopyTemp/");
+    drives.makeFolder('B', "ELSEWHERE");
+    fs::create_directory_symlink(drives.folder('B') + "/ELSEWHERE", drives.folder('A') + "/DOCS");
+    const auto result = drives.run(kWrite + std::string("click 1\n"), {kSubfolders});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(TreeOf(drives.folder('B') + "/ELSEWHERE"), std::vector<std::string>{}) << result.transcript;
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted("C:\\CopyTemp\\DOCS\\ to a:\\  *** ERROR WRITING ***"),
+                                         "list 102:1024 add " + Quoted("C:\\CopyTemp\\DOCS\\A.TXT to a:\\DOCS\\  *** ERROR WRITING ***")}))
+        << result.transcript;
+    EXPECT_EQ(drives.read('A', "README.TXT"), "CopyTemp/README.TXT") << "expected the rest of the tree written";
+}
+
 enum class Blocker { File, Folder, ReadOnlyFile };
 
 struct DefectCase {

@@ -102,8 +102,9 @@ protected:
     static CString MirrorOf(const CString& strItem, int nTopLength, const CString& strDestination);
     static CString MirrorFolderOf(const CString& strItem, int nTopLength, const CString& strDestination);
     static BOOL MakeMirrorFolder(const CString& strFolder);
+    static BOOL LiesBelowAny(const std::vector<CString>& folders, const CString& strItem);
     static BOOL TreesOverlap(const CString& strFirst, const CString& strSecond);
-    void CopyFolderTimes(CString strSourcePattern, CString strDestination);
+    void CopyFolderTimes(CString strSourcePattern, CString strDestination, const std::vector<CString>& failedFolders);
     void ReportSubfoldersLeftOut(CString strSourcePattern);
     void DropFolderTree(const CString& strFolder);
     void ReportDropError(const CString& strItem);
