@@ -340,6 +340,18 @@ TEST(FolderTree, AWriteNeverFollowsALinkOnTheDiskWhereAFolderBelongs) {
     EXPECT_EQ(drives.read('A', "README.TXT"), "CopyTemp/README.TXT") << "expected the rest of the tree written";
 }
 
+TEST(FolderTree, ADroppedFolderNeverGoesThroughALinkOfItsNameInTheTemporaryFolder) {
+    scenario::Drives drives;
+    WriteTree(drives, 'Z', "DROP/");
+    drives.makeFolder('B', "ELSEWHERE");
+    drives.makeFolder('C', "CopyTemp");
+    fs::create_directory_symlink(drives.folder('B') + "/ELSEWHERE", drives.folder('C') + "/CopyTemp/DROP");
+    const auto result = drives.run("drop 1024 \"" + drives.folder('Z') + "/DROP\"\nclick 1\n", {kSubfolders});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(TreeOf(drives.folder('B') + "/ELSEWHERE"), std::vector<std::string>{}) << result.transcript;
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted("Z:\\DROP  *** ERRROR READING***")})) << result.transcript;
+}
+
 enum class Blocker { File, Folder, ReadOnlyFile };
 
 struct DefectCase {
