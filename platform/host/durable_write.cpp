@@ -275,6 +275,21 @@ DWORD setMode(int fd, mode_t mode)
     return ERROR_SUCCESS;
 }
 
+// The source's mode as its copy may carry it. Set-user-ID and set-group-ID run a program as its
+// file's owner and group, and a copy belongs to whoever made it: they stay only where the copy
+// has the source's owner or group, so no user's program comes to run as the root who copies it.
+mode_t carriedMode(const struct stat& source, int copyFd)
+{
+    mode_t mode = source.st_mode & 07777;
+    struct stat copy {};
+    const bool known = ::fstat(copyFd, &copy) == 0;
+    if (!known || copy.st_uid != source.st_uid)
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    if (!known || copy.st_gid != source.st_gid)
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    return mode;
+}
+
 }  // namespace
 
 DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
@@ -309,7 +324,7 @@ DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
         return error;
     if ((error = copyData(in.get(), temporary->fd(), status.st_size, readMedium)))
         return error;
-    if ((error = setMode(temporary->fd(), mode)))
+    if ((error = setMode(temporary->fd(), carriedMode(status, temporary->fd()))))
         return error;
     const timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(temporary->fd(), times) != 0 && !isUnsupported(errno))
