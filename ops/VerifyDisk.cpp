@@ -1,4 +1,5 @@
 // Verifying a written disk: every file of its top folder is read back into C:\CopyVer.
+#include "ui/FolderLock.h"
 #include "ui/MainDlg.h"
 
 int CMainDlg::VerifyDisk(int fileCount) {
@@ -6,7 +7,10 @@ int CMainDlg::VerifyDisk(int fileCount) {
     m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
     int nTopLine = m_listLog.GetCount();
 
-    if (!::CreateDirectoryA("C:\\CopyVer", nullptr)) EmptyFolderQuietly("C:\\CopyVer\\*.*");
+    const BOOL bCreated = ::CreateDirectoryA("C:\\CopyVer", nullptr);
+    // Two processes verifying at once would compare each other's files.
+    CFolderLock verifyLock(*this, "C:\\CopyVer", TRUE);
+    if (!bCreated) EmptyFolderQuietly("C:\\CopyVer\\*.*");
 
     UncIterator disk(m_strDiskPath + "\\*.*", 0);
     disk.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
