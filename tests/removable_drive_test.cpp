@@ -192,6 +192,32 @@ TEST_F(RemovableDrive, TwoProcessesWriteTwoSticksEachOnce) {
     expectWritten(*second);
 }
 
+// A seeking session on real time (the window desktop, offscreen, runs the script's wait on the
+// real clock), fed stick after stick as an operator would.
+TEST_F(RemovableDrive, ASeekingSessionServesThreeSticksPluggedOneAfterAnother) {
+    const std::string script = drives.root() + "/session.txt";
+    std::ofstream(script) << "click 1048\nclick 1042\nwait 120000\n";
+    std::vector<std::string> args = {TANDREL_BINARY, "--script", script};
+    for (const auto& arg : drives.driveArguments()) args.push_back(arg);
+    for (const auto& arg : removableDrive()) args.push_back(arg);
+    std::vector<std::string> environment = bed.environment();
+    environment.insert(environment.end(), {"QT_QPA_PLATFORM=offscreen", "TANDREL_BEEP_WAV=" + drives.root() + "/tones.wav"});
+    const int pid = scenario::startProcess(args, drives.environment(environment), "", drives.root() + "/session.err");
+    ASSERT_GT(pid, 0);
+    for (const char* label : {"FIRST", "SECOND", "THIRD"}) {
+        std::optional<Stick> stick = bed.plug(label);
+        ASSERT_TRUE(stick) << "cannot plug " << label;
+        EXPECT_TRUE(Bed::waitUntilDetached(*stick, 20000)) << label << " was never written and detached; "
+                                                           << scenario::slurp(drives.root() + "/session.err");
+        expectWritten(*stick);
+        bed.pull(*stick);
+        // The removal wait ticks every second: the next stick goes in once it has seen this one go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    }
+    kill(pid, SIGKILL);
+    scenario::waitForExit(pid);
+}
+
 struct Missing {
     const char* name;
     bool bus;  // a bus without udisks2, or no bus at all

@@ -81,6 +81,10 @@ bool onNode(int number, unsigned long request, unsigned long argument = 0) {
     return result == 0;
 }
 
+std::string dbusSend(const std::string& address) {
+    return "dbus-send --bus=" + address + " --print-reply --dest=org.freedesktop.DBus";
+}
+
 const char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -137,7 +141,7 @@ bool Bed::start(Pieces pieces) {
     address_ = "unix:path=" + socket;
     if (pieces == Pieces::BusOnly) return true;
 
-    for (const char* program : {kUdevd, kUdisksd, "/usr/bin/udisksctl", "/usr/sbin/mkfs.ext4", "/usr/sbin/debugfs"}) {
+    for (const char* program : {kUdevd, kUdisksd, "/usr/bin/udisksctl", "/usr/bin/dbus-send", "/usr/sbin/mkfs.ext4", "/usr/sbin/debugfs"}) {
         if (!fs::exists(program)) {
             why_ = std::string(program) + " is not installed (packages udev, udisks2, e2fsprogs)";
             return false;
@@ -170,7 +174,8 @@ bool Bed::start(Pieces pieces) {
     udisksd_ = scenario::startProcess({kUdisksd}, {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "DBUS_SYSTEM_BUS_ADDRESS=" + address_},
                                       "", root_ + "/udisksd.log");
     if (udisksd_ <= 0 ||
-        !waitFor([&] { return quietly("DBUS_SYSTEM_BUS_ADDRESS=" + address_ + " udisksctl status"); }, 10000)) {
+        !waitFor([&] { return quietly(dbusSend(address_) + " /org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner "
+                                                         "string:org.freedesktop.UDisks2"); }, 10000)) {
         why_ = "udisksd did not take its name on the bus: " + scenario::slurp(root_ + "/udisksd.log");
         return false;
     }
