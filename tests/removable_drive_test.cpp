@@ -37,19 +37,22 @@ scenario::Result transcriptOf(const std::string& outFile, const std::string& err
 
 // Starts the headless program with A: bound to removable media, and `extra` in its environment.
 int startHeadless(const scenario::Drives& drives, const std::string& scriptFile, const std::vector<std::string>& extra,
-                  const std::string& options, const std::string& outFile, const std::string& errFile) {
+                  const std::string& options, const std::string& outFile, const std::string& errFile,
+                  const std::vector<std::string>& moreArguments = {}) {
     std::vector<std::string> args = {"/usr/bin/timeout", "60", TANDREL_BINARY, "--headless", "--script", scriptFile};
     for (const auto& arg : drives.driveArguments()) args.push_back(arg);
     for (const auto& arg : removableDrive(options)) args.push_back(arg);
+    args.insert(args.end(), moreArguments.begin(), moreArguments.end());
     return scenario::startProcess(args, drives.environment(extra), outFile, errFile);
 }
 
 scenario::Result runHeadless(const scenario::Drives& drives, const std::string& script, const std::vector<std::string>& extra,
-                             const std::string& options = "") {
+                             const std::string& options = "", const std::vector<std::string>& moreArguments = {}) {
     const std::string scriptFile = drives.root() + "/script.txt";
     std::ofstream(scriptFile) << script;
     const std::string out = drives.root() + "/out.txt", err = drives.root() + "/err.txt";
-    return transcriptOf(out, err, scenario::waitForExit(startHeadless(drives, scriptFile, extra, options, out, err)));
+    return transcriptOf(out, err,
+                        scenario::waitForExit(startHeadless(drives, scriptFile, extra, options, out, err, moreArguments)));
 }
 
 class RemovableDrive : public ::testing::Test {
@@ -112,6 +115,18 @@ TEST_F(RemovableDrive, ASystemLoopDeviceIsNeverTaken) {
     EXPECT_FALSE(Bed::fileOnImage(system->image, "README.TXT"));
 }
 
+TEST_F(RemovableDrive, TwoRemovableDrivesOfOneProcessTakeTwoSticks) {
+    std::optional<Stick> first = bed.plug("FIRST"), second = bed.plug("SECOND");
+    ASSERT_TRUE(first && second) << "cannot plug two sticks";
+    const auto result = runHeadless(drives, "click 1019\ntype 1000 \"b:\\\\\"\nclick 1019\nclick 1\n", bed.environment(), "",
+                                    {"--drive", "B=removable"});
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"Ejected ... a: (safe to remove)\"",
+                                                   "list 102:1024 add \"Ejected ... b: (safe to remove)\""}));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "***"));
+    expectWritten(*first);
+    expectWritten(*second);
+}
+
 struct Choice {
     const char* name;
     const char* options;
@@ -143,12 +158,13 @@ TEST_F(RemovableDrive, AStickPulledDuringAWriteFailsTheDisk) {
     for (int i = 0; i < 3000; ++i) drives.write('C', "CopyTemp/F" + std::to_string(i) + ".DAT", std::string(8192, 'f'));
     std::optional<Stick> stick = bed.plug("PULLED", 128);
     ASSERT_TRUE(stick) << "cannot plug a stick";
+    std::string point;
     std::thread puller([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
-            std::optional<std::string> point = Bed::mountPoint(*stick);
+            point = Bed::mountPoint(*stick).value_or("");
             std::error_code ignored;
-            if (point && fs::exists(*point + "/F10.DAT", ignored)) break;
+            if (!point.empty() && fs::exists(point + "/F10.DAT", ignored)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         bed.cut(*stick);
@@ -161,6 +177,11 @@ TEST_F(RemovableDrive, AStickPulledDuringAWriteFailsTheDisk) {
     for (const auto& line : result.lines) failed = failed || line.find("*** ERROR WRITING ***") != std::string::npos;
     EXPECT_TRUE(failed) << "expected the pulled disk to fail, got:\n" << result.transcript.substr(result.transcript.size() > 3000 ? result.transcript.size() - 3000 : 0);
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Ejected"));
+    // Once the medium has gone, its mount point is a folder of the system disk: nothing lands there.
+    std::error_code ignored;
+    EXPECT_FALSE(!point.empty() && fs::exists(point, ignored) && !fs::is_empty(point, ignored))
+        << "files were written into " << point << " after the medium had gone";
+    if (!point.empty() && !Bed::mountPoint(*stick)) fs::remove(point, ignored);
 }
 
 // Two programs started at once, each with a seeking session on its own A:, both verifying into

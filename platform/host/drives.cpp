@@ -389,11 +389,16 @@ std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error)
         return std::nullopt;
     char upper = upperAscii(letter);
     std::optional<removable::Medium> medium =
-        drive->removableMedia ? removable::medium(upper, drive->filter) : removable::Medium{drive->folder, 0};
+        drive->removableMedia ? removable::medium(upper, drive->filter) : removable::Medium{drive->folder, 0, 0};
     if (!medium)
         return std::nullopt;
     Fd fd(::open(medium->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd || (drive->mountpoint && !isMountRoot(fd.get())))
+        return std::nullopt;
+    // A medium pulled out unmounts before udisks2 says so: its folder then lies on another disk.
+    struct stat status {};
+    if (drive->removableMedia &&
+        (::fstat(fd.get(), &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != medium->device))
         return std::nullopt;
     error = ERROR_SUCCESS;
     return DriveRoot{share(std::move(fd)), DriveRef{upper, isReadOnlyDrive(upper), drive->removable}, medium->folder,

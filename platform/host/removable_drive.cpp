@@ -1,8 +1,9 @@
 #include "platform/host/removable_drive.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <list>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,38 +19,47 @@ namespace {
 
 struct Claim {
     std::uint64_t id = 0;
+    char letter = 0;
     std::string object;
     Fd lock;
-    std::string folder;        // where it is mounted, once known
-    bool dismounted = false;   // left safe to pull: held no more, but not taken again while it stays
+    std::string folder;  // where it is mounted, once known
+    // Left safe to pull, or unusable: the drive holds it no more, and while it stays in, neither
+    // this drive nor another process takes it again.
+    bool spent = false;
 };
 
-std::array<std::optional<Claim>, 26> claims;
+std::list<Claim> claims;
 std::uint64_t lastClaim = 0;
 udisks::SystemDevices systemDevices;
 
-std::optional<Claim>& claimOf(char letter)
+char upper(char letter) { return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter; }
+
+Claim* heldBy(char letter)
 {
-    const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-    return claims[static_cast<std::size_t>(upper - 'A')];
+    auto held = std::find_if(claims.begin(), claims.end(),
+                             [&](const Claim& claim) { return claim.letter == upper(letter) && !claim.spent; });
+    return held == claims.end() ? nullptr : &*held;
+}
+
+Claim* claimWithId(char letter, std::uint64_t id)
+{
+    auto found = std::find_if(claims.begin(), claims.end(),
+                              [&](const Claim& claim) { return claim.letter == upper(letter) && claim.id == id; });
+    return found == claims.end() ? nullptr : &*found;
 }
 
 bool isClaimedHere(const std::string& object)
 {
-    return std::any_of(claims.begin(), claims.end(),
-                       [&](const std::optional<Claim>& claim) { return claim && claim->object == object; });
+    return std::any_of(claims.begin(), claims.end(), [&](const Claim& claim) { return claim.object == object; });
 }
 
 // A medium that left (or lost its file system) frees its claim.
 void dropDepartedClaims(const udisks::State& state)
 {
-    for (std::optional<Claim>& claim : claims) {
-        if (!claim)
-            continue;
-        auto block = state.blocks.find(claim->object);
-        if (block == state.blocks.end() || !block->second.hasFilesystem)
-            claim.reset();
-    }
+    claims.remove_if([&](const Claim& claim) {
+        auto block = state.blocks.find(claim.object);
+        return block == state.blocks.end() || !block->second.hasFilesystem;
+    });
 }
 
 std::string lockPath(const udisks::BlockDevice& block)
@@ -60,7 +70,7 @@ std::string lockPath(const udisks::BlockDevice& block)
 }
 
 // The first user medium the filter takes that no drive of any process holds, locked for this one.
-std::optional<Claim> takeMedium(const udisks::State& state, const udisks::MediaFilter& filter)
+Claim* takeMedium(char letter, const udisks::State& state, const udisks::MediaFilter& filter)
 {
     for (const auto& [object, block] : state.blocks) {
         if (isClaimedHere(object) || udisks::refusal(state, object, systemDevices) || !udisks::accepts(filter, block))
@@ -68,14 +78,26 @@ std::optional<Claim> takeMedium(const udisks::State& state, const udisks::MediaF
         Fd lock(::open(lockPath(block).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
         if (!lock || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        return Claim{++lastClaim, object, std::move(lock), {}, false};
+        claims.push_back(Claim{++lastClaim, upper(letter), object, std::move(lock), {}, false});
+        return &claims.back();
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 bool isMountedAt(const udisks::BlockDevice& block, const std::string& folder)
 {
     return std::find(block.mountPoints.begin(), block.mountPoints.end(), folder) != block.mountPoints.end();
+}
+
+// The client with the signals taken in and departed media let go; nullptr without udisks2.
+udisks::Client* currentClient()
+{
+    udisks::Client* client = udisks::Client::instance();
+    if (client) {
+        client->update();
+        dropDepartedClaims(client->state());
+    }
+    return client;
 }
 
 }  // namespace
@@ -88,24 +110,21 @@ std::string lockFolder()
 
 void start()
 {
-    for (std::optional<Claim>& claim : claims)
-        claim.reset();
+    claims.clear();
     systemDevices = udisks::systemDevices();
     udisks::Client::instance();
 }
 
 std::optional<Medium> medium(char letter, const udisks::MediaFilter& filter)
 {
-    udisks::Client* client = udisks::Client::instance();
+    udisks::Client* client = currentClient();
     if (!client)
         return std::nullopt;
-    client->update();
     const udisks::State& state = client->state();
-    dropDepartedClaims(state);
-    std::optional<Claim>& claim = claimOf(letter);
+    Claim* claim = heldBy(letter);
     if (!claim)
-        claim = takeMedium(state, filter);
-    if (!claim || claim->dismounted)
+        claim = takeMedium(letter, state, filter);
+    if (!claim)
         return std::nullopt;
     const udisks::BlockDevice& block = state.blocks.at(claim->object);
     if (claim->folder.empty() || !isMountedAt(block, claim->folder)) {
@@ -115,23 +134,23 @@ std::optional<Medium> medium(char letter, const udisks::MediaFilter& filter)
         } else {
             std::string error;
             std::optional<std::string> point = client->mount(claim->object, error);
-            if (!point)
+            if (!point) {
+                // Tried once: a medium that cannot be mounted is not asked again at every look.
+                std::fprintf(stderr, "tandrel: cannot mount %s: %s\n", block.device.c_str(), error.c_str());
+                claim->spent = true;
                 return std::nullopt;
+            }
             claim->folder = *point;
         }
     }
-    return Medium{claim->folder, claim->id};
+    return Medium{claim->folder, claim->id, block.deviceNumber};
 }
 
 DWORD dismount(char letter, std::uint64_t id)
 {
-    udisks::Client* client = udisks::Client::instance();
-    if (client)
-        client->update();
-    if (client)
-        dropDepartedClaims(client->state());
-    std::optional<Claim>& claim = claimOf(letter);
-    if (!client || !claim || claim->id != id || claim->dismounted || claim->folder.empty())
+    udisks::Client* client = currentClient();
+    Claim* claim = client ? claimWithId(letter, id) : nullptr;
+    if (!claim || claim->spent || claim->folder.empty())
         return ERROR_NOT_READY;
     Fd folder(::open(claim->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder && ::syncfs(folder.get()) != 0)
@@ -144,16 +163,16 @@ DWORD dismount(char letter, std::uint64_t id)
         if (block != client->state().blocks.end() && !block->second.mountPoints.empty())
             return ERROR_BUSY;
     }
-    claim->dismounted = true;
+    claim->spent = true;
     claim->folder.clear();
     return ERROR_SUCCESS;
 }
 
 DWORD eject(char letter, std::uint64_t id)
 {
-    udisks::Client* client = udisks::Client::instance();
-    std::optional<Claim>& claim = claimOf(letter);
-    if (!client || !claim || claim->id != id || !claim->dismounted)
+    udisks::Client* client = currentClient();
+    Claim* claim = client ? claimWithId(letter, id) : nullptr;
+    if (!claim || !claim->spent)
         return ERROR_NOT_READY;
     const std::vector<udisks::Release> releases = udisks::releasesFor(client->state(), claim->object);
     if (releases.empty())

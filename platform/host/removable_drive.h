@@ -19,6 +19,7 @@ void start();
 struct Medium {
     std::string folder;       // where it is mounted
     std::uint64_t claim = 0;  // which claim: a medium taken later has another
+    std::uint64_t device = 0; // its device number: the folder, once opened, must lie on it
 };
 
 // The medium the drive holds, claiming and mounting one when it has none; nullopt when it holds
