@@ -239,6 +239,34 @@ TEST_F(RemovableDrive, ASeekingSessionServesThreeSticksPluggedOneAfterAnother) {
     scenario::waitForExit(pid);
 }
 
+// The window desktop (offscreen) runs the script's waits on the real clock, so the program
+// starts while udisks2 is away, and takes the stick that was in all along once udisks2 is back.
+TEST_F(RemovableDrive, AStickIsTakenOnceUdisksComesBackAfterTheProgramStarted) {
+    std::optional<Stick> stick = bed.plug("LATE");
+    ASSERT_TRUE(stick) << "cannot plug a stick";
+    bed.stopUdisks();
+    const std::string script = drives.root() + "/late.txt";
+    std::ofstream(script) << "wait 4000\nclick 1019\nwait 60000\n";
+    std::vector<std::string> args = {TANDREL_BINARY, "--script", script};
+    for (const auto& arg : drives.driveArguments()) args.push_back(arg);
+    for (const auto& arg : removableDrive()) args.push_back(arg);
+    std::vector<std::string> environment = bed.environment();
+    environment.insert(environment.end(), {"QT_QPA_PLATFORM=offscreen", "TANDREL_BEEP_WAV=" + drives.root() + "/tones.wav"});
+    const std::string errors = drives.root() + "/late.err";
+    const int pid = scenario::startProcess(args, drives.environment(environment), "", errors);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const bool back = bed.startUdisks();
+    const bool detached = back && Bed::waitUntilDetached(*stick, 20000);
+    kill(pid, SIGKILL);
+    scenario::waitForExit(pid);
+    ASSERT_TRUE(back) << bed.unavailable();
+    EXPECT_TRUE(detached) << "the stick was never written and detached; " << scenario::slurp(errors);
+    expectWritten(*stick);
+    const std::string said = scenario::slurp(errors);
+    EXPECT_NE(said.find("tandrel: removable drives hold no medium: udisks2 does not answer"), std::string::npos) << said;
+}
+
 struct Missing {
     const char* name;
     bool bus;  // a bus without udisks2, or no bus at all

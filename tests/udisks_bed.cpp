@@ -120,6 +120,7 @@ Bed::Bed(const std::string& root, Pieces pieces) : root_(root), images_(root + "
 }
 
 bool Bed::start(Pieces pieces) {
+    why_.clear();
     if (geteuid() != 0) {
         why_ = "the udisks2 test bed needs root";
         return false;
@@ -139,8 +140,10 @@ bool Bed::start(Pieces pieces) {
         return false;
     }
     address_ = "unix:path=" + socket;
-    if (pieces == Pieces::BusOnly) return true;
+    return pieces == Pieces::BusOnly || startUdisks();
+}
 
+bool Bed::startUdisks() {
     for (const char* program : {kUdevd, kUdisksd, "/usr/bin/udisksctl", "/usr/bin/dbus-send", "/usr/sbin/mkfs.ext4", "/usr/sbin/debugfs"}) {
         if (!fs::exists(program)) {
             why_ = std::string(program) + " is not installed (packages udev, udisks2, e2fsprogs)";
@@ -159,6 +162,7 @@ bool Bed::start(Pieces pieces) {
         fs::create_symlink("/dev/null", net, ignored);
         if (!ignored) netRule_ = net;
     }
+    if (!rule_.empty()) return startUdisksd();
     rule_ = std::string(kRules) + "/61-tandrel-test-" + std::to_string(getpid()) + ".rules";
     std::ofstream(rule_) << "ACTION!=\"remove\", SUBSYSTEM==\"block\", KERNEL==\"loop[0-9]*\", ATTRS{loop/backing_file}==\""
                          << images_ << "/*\", ENV{UDISKS_SYSTEM}=\"0\", ENV{UDISKS_AUTO}=\"1\"\n";
@@ -171,6 +175,10 @@ bool Bed::start(Pieces pieces) {
             return false;
         }
     }
+    return startUdisksd();
+}
+
+bool Bed::startUdisksd() {
     udisksd_ = scenario::startProcess({kUdisksd}, {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "DBUS_SYSTEM_BUS_ADDRESS=" + address_},
                                       "", root_ + "/udisksd.log");
     if (udisksd_ <= 0 ||
@@ -201,6 +209,8 @@ Bed::~Bed() {
     }
     if (!netRule_.empty()) unlink(netRule_.c_str());
 }
+
+void Bed::stopUdisks() { stop(udisksd_, SIGINT); }
 
 std::vector<std::string> Bed::environment() const {
     return {"DBUS_SYSTEM_BUS_ADDRESS=" + address_, "TANDREL_LOCK_DIR=" + root_ + "/locks"};

@@ -28,6 +28,11 @@ public:
     Bed(const Bed&) = delete;
     Bed& operator=(const Bed&) = delete;
 
+    // Starts udev and udisksd on a bed made with the bus only, or udisksd again after
+    // stopUdisks; false (and unavailable() says why) when they do not start.
+    bool startUdisks();
+    void stopUdisks();
+
     // Why the bed cannot run here; empty when it runs.
     const std::string& unavailable() const { return why_; }
     const std::string& busAddress() const { return address_; }
@@ -51,6 +56,7 @@ public:
 
 private:
     bool start(Pieces pieces);
+    bool startUdisksd();
     bool removeNode(int number);
 
     std::string root_, images_, systemImages_, rule_, netRule_, address_, why_;

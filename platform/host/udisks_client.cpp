@@ -182,10 +182,10 @@ Client* Client::instance()
     static Client client;
     static const bool connected = [] {
         std::string why;
-        if (client.connect(why))
-            return true;
-        std::fprintf(stderr, "tandrel: removable drives hold no medium: %s\n", why.c_str());
-        return false;
+        const bool onBus = client.connect(why);
+        if (!onBus || !client.readAllObjects(why))
+            std::fprintf(stderr, "tandrel: removable drives hold no medium: %s\n", why.c_str());
+        return onBus;
     }();
     return connected && !client.broken_ ? &client : nullptr;
 }
@@ -195,12 +195,10 @@ bool Client::connect(std::string& why)
     lib = sdBusLibrary(why);
     if (!lib)
         return false;
-    sd_bus* bus = nullptr;
-    if (int r = lib->openSystem(&bus); r < 0) {
+    if (int r = lib->openSystem(&bus_); r < 0) {
         why = std::string("no system bus (") + std::strerror(-r) + ")";
         return false;
     }
-    bus_ = bus;
     // Subscribed first, so no change between the snapshot and the signals is lost.
     const char* matches[] = {
         "type='signal',sender='org.freedesktop.UDisks2',interface='org.freedesktop.DBus.ObjectManager',"
@@ -208,16 +206,24 @@ bool Client::connect(std::string& why)
         "type='signal',sender='org.freedesktop.UDisks2',interface='org.freedesktop.DBus.ObjectManager',"
         "member='InterfacesRemoved'",
         "type='signal',sender='org.freedesktop.UDisks2',interface='org.freedesktop.DBus.Properties',"
-        "member='PropertiesChanged',path_namespace='/org/freedesktop/UDisks2'"};
+        "member='PropertiesChanged',path_namespace='/org/freedesktop/UDisks2'",
+        "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+        "arg0='org.freedesktop.UDisks2'"};
     for (const char* match : matches) {
-        if (int r = lib->addMatch(bus, nullptr, match, onSignal, this); r < 0) {
+        if (int r = lib->addMatch(bus_, nullptr, match, onSignal, this); r < 0) {
             why = std::string("cannot subscribe to udisks2's signals (") + std::strerror(-r) + ")";
             return false;
         }
     }
+    return true;
+}
+
+bool Client::readAllObjects(std::string& why)
+{
+    state_ = {};
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    int r = lib->callMethod(bus, kService, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.ObjectManager",
+    int r = lib->callMethod(bus_, kService, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.ObjectManager",
                             "GetManagedObjects", &error, &reply, "");
     if (r < 0) {
         why = std::string("udisks2 does not answer on the system bus (") +
@@ -241,14 +247,23 @@ bool Client::connect(std::string& why)
     return true;
 }
 
-void Client::apply(void* raw)
+void Client::apply(sd_bus_message* m)
 {
-    auto* m = static_cast<sd_bus_message*>(raw);
+    const std::string member = lib->getMember(m) ? lib->getMember(m) : "";
+    if (member == "NameOwnerChanged") {
+        const char *name = nullptr, *before = nullptr, *after = nullptr;
+        if (lib->readBasic(m, 's', &name) > 0 && lib->readBasic(m, 's', &before) > 0 &&
+            lib->readBasic(m, 's', &after) > 0) {
+            // Gone: nothing it reported holds any more; back: everything is read anew.
+            state_ = {};
+            reread_ = *after != '\0';
+        }
+        return;
+    }
     std::uint64_t cookie = 0;
     // Signals sent before the snapshot are already in it.
     if (lib->getCookie(m, &cookie) >= 0 && cookie < snapshotCookie_)
         return;
-    const std::string member = lib->getMember(m) ? lib->getMember(m) : "";
     if (member == "InterfacesAdded" || member == "InterfacesRemoved") {
         const char* object = nullptr;
         if (lib->readBasic(m, 'o', &object) <= 0)
@@ -281,7 +296,7 @@ void Client::update()
     if (broken_)
         return;
     for (;;) {
-        int r = lib->process(static_cast<sd_bus*>(bus_), nullptr);
+        int r = lib->process(bus_, nullptr);
         if (r < 0) {
             std::fprintf(stderr, "tandrel: removable drives hold no medium: the system bus went away (%s)\n",
                          std::strerror(-r));
@@ -290,7 +305,12 @@ void Client::update()
             return;
         }
         if (r == 0)
-            return;
+            break;
+    }
+    if (reread_) {
+        reread_ = false;
+        std::string why;
+        readAllObjects(why);
     }
 }
 
@@ -303,7 +323,7 @@ bool Client::call(const std::string& object, const char* interface, const char* 
     }
     sd_bus_error failure = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    int r = lib->callMethod(static_cast<sd_bus*>(bus_), kService, object.c_str(), interface, method, &failure,
+    int r = lib->callMethod(bus_, kService, object.c_str(), interface, method, &failure,
                             &reply, "a{sv}", 0);
     if (r < 0) {
         error = failure.message ? failure.message : std::strerror(-r);
