@@ -164,7 +164,8 @@ TEST_F(RemovableDrive, AStickPulledDuringAWriteFailsTheDisk) {
         while (std::chrono::steady_clock::now() < deadline) {
             point = Bed::mountPoint(*stick).value_or("");
             std::error_code ignored;
-            if (!point.empty() && fs::exists(point + "/F10.DAT", ignored)) break;
+            // The first file written (lost+found is there from the start).
+            if (!point.empty() && std::distance(fs::directory_iterator(point, ignored), fs::directory_iterator()) > 1) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         bed.cut(*stick);
