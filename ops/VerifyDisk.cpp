@@ -10,7 +10,8 @@ int CMainDlg::VerifyDisk(int fileCount) {
     const BOOL bCreated = ::CreateDirectoryA("C:\\CopyVer", nullptr);
     // Two processes verifying at once would compare each other's files.
     CFolderLock verifyLock(*this, "C:\\CopyVer", TRUE);
-    if (!bCreated) EmptyFolderQuietly("C:\\CopyVer\\*.*");
+    // A verification folder that may not be emptied leaves the disk unverified, and so failed.
+    if (!bCreated && !EmptyFolderQuietly("C:\\CopyVer")) return 0;
 
     UncIterator disk(m_strDiskPath + "\\*.*", 0);
     disk.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);

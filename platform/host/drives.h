@@ -50,9 +50,8 @@ bool isRemovable(char drive);
 // The drive takes its media through udisks2 (and can leave them safe to pull).
 bool isRemovableMedium(char drive);
 
-// True when the DOS path is the host's root folder or the user's home (by device and inode).
-bool isProtectedFolder(const std::string& dosPath);
-bool isProtectedFolder(int folderFd);
+// The id of the mount an open file lies on (statx, else /proc/self/fdinfo); 0 when unknown.
+std::uint64_t mountIdOf(int fd);
 
 // What an entry needs to know of its drive.
 struct DriveRef {
@@ -70,5 +69,9 @@ struct DriveRoot {
     std::uint64_t medium = 0;  // a removable-media drive's claim on the medium it held then
 };
 std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error);
+
+// Whether the drive still holds the medium `root` was opened on (the same folder on the same
+// mount): ERROR_SUCCESS, ERROR_MEDIA_CHANGED for another medium, ERROR_NOT_READY for none.
+DWORD checkSameMedium(const DriveRoot& root);
 
 }  // namespace host

@@ -1,5 +1,6 @@
-// Volumes and folders opened as files: a handle on a drive's medium, to flush what was written
-// onto it and to leave it safe to pull; a handle on a folder, to lock it against other processes.
+// Volumes and folders opened as files: a handle on the medium a drive held when it was opened, to
+// flush what was written onto it, to tell whether the drive still holds it and to leave it safe
+// to pull; a handle on a folder, to lock it against other processes.
 #include <cctype>
 #include <cerrno>
 #include <memory>
@@ -83,6 +84,11 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID, DWORD, LPVOID, DWORD, LP
     OpenFile* file = fileOf(handle);
     if (file == nullptr || !file->volume) return win32::failWith(ERROR_INVALID_HANDLE);
     if (returned != nullptr) *returned = 0;
+    if (code == IOCTL_STORAGE_CHECK_VERIFY) {
+        // A dismounted volume holds its medium no more.
+        if (!file->volume->folder) return win32::failWith(ERROR_NOT_READY);
+        return win32::succeedOrFail(host::checkSameMedium(*file->volume));
+    }
     if (!host::isRemovableMedium(file->volume->drive.letter)) return win32::failWith(ERROR_NOT_SUPPORTED);
     switch (code) {
     case FSCTL_DISMOUNT_VOLUME:

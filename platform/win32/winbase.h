@@ -33,6 +33,7 @@
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_DIRECTORY 267
+#define ERROR_MEDIA_CHANGED 1110
 #define ERROR_CANT_RESOLVE_FILENAME 1921
 
 #define FILE_ATTRIBUTE_READONLY 0x00000001
@@ -55,9 +56,6 @@
 #define LOCKFILE_EXCLUSIVE_LOCK 0x00000002u
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-1)))
-
-struct OVERLAPPED;
-typedef OVERLAPPED* LPOVERLAPPED;
 
 struct WIN32_FIND_DATAA {
     DWORD dwFileAttributes;
@@ -90,6 +88,18 @@ BOOL FindClose(HANDLE search);
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
 BOOL FlushFileBuffers(HANDLE file);
+// Device controls of an open volume. The medium check fails with ERROR_MEDIA_CHANGED once the
+// drive holds another medium, ERROR_NOT_READY once it holds none.
+#define IOCTL_STORAGE_CHECK_VERIFY 0x002D4800u
+struct OVERLAPPED;
+typedef OVERLAPPED* LPOVERLAPPED;
+BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned,
+                     LPOVERLAPPED overlapped);
+// A removable-media drive's volume is left safe to pull with the dismount (once what was written
+// has reached the medium) and then the eject (a power-off, an eject or the detaching of a loop
+// device); other drives answer ERROR_NOT_SUPPORTED.
+#define FSCTL_DISMOUNT_VOLUME 0x00090020u
+#define IOCTL_STORAGE_EJECT_MEDIA 0x002D4808u
 // A lock on a whole folder between processes, shared or exclusive; it waits for the other
 // processes' locks unless LOCKFILE_FAIL_IMMEDIATELY says otherwise (ERROR_LOCK_VIOLATION).
 // The byte range and the overlapped structure are not used.

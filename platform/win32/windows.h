@@ -3,7 +3,6 @@
 
 #include "platform/win32/windef.h"
 #include "platform/win32/winbase.h"
-#include "platform/win32/winioctl.h"
 #include "platform/win32/winuser.h"
 #include "platform/win32/commctrl.h"
 #include "platform/win32/shellapi.h"
