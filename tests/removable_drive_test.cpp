@@ -103,6 +103,26 @@ TEST_F(RemovableDrive, AMediumTheDesktopMountedIsWrittenWhereItIs) {
     expectWritten(*stick);
 }
 
+TEST_F(RemovableDrive, AMediumThatCannotBeUnmountedFailsTheDiskAndStaysIn) {
+    std::optional<Stick> stick = bed.plug("BUSY");
+    ASSERT_TRUE(stick) << "cannot plug a stick";
+    ASSERT_EQ(std::system(("DBUS_SYSTEM_BUS_ADDRESS=" + bed.busAddress() + " udisksctl mount -b " + stick->device + " >/dev/null")
+                              .c_str()),
+              0);
+    const std::optional<std::string> point = Bed::mountPoint(*stick);
+    ASSERT_TRUE(point);
+    // Someone else keeps a file of the stick open.
+    std::ofstream(*point + "/OPEN.TXT") << "in use\n";
+    std::ifstream held(*point + "/OPEN.TXT");
+    ASSERT_TRUE(held.is_open());
+    const auto result = run("click 1048\nclick 1042\nwait 2000\nanswer \"OK\"\nclick 1\n");
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"End Of Copy\"", "list 102:1024 add \"a:  *** ERROR EJECTING ***\"",
+                                                   "beep 50 300", "box \"tandrel\" \"Copying Cancelled\\n\" OK EXCLAMATION"}));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "Ejected"));
+    EXPECT_EQ(Bed::mountPoint(*stick), point) << "expected the stick still mounted where it was";
+    EXPECT_TRUE(Bed::isAttached(*stick));
+}
+
 TEST_F(RemovableDrive, ASystemLoopDeviceIsNeverTaken) {
     std::optional<Stick> system = bed.plug("SYSTEM", 16, true);
     ASSERT_TRUE(system) << "cannot attach a system loop";
