@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev
-          qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core
+          qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core clang libclang-rt-14-dev
           libsystemd-dev udisks2 udev dbus e2fsprogs)
 missing=()
 for package in "${packages[@]}"; do
