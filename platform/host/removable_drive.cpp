@@ -1,6 +1,7 @@
 #include "platform/host/removable_drive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
@@ -10,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/desktop/diagnostic.h"
 #include "platform/host/fd.h"
 #include "platform/host/udisks_client.h"
 
@@ -69,13 +71,28 @@ std::string lockPath(const udisks::BlockDevice& block)
            ".lock";
 }
 
+// A lock file another user made is opened as it is: creating over it in a sticky folder could
+// be refused (protected_regular).
+Fd openLockFile(const std::string& path)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Fd lock(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (lock || errno != ENOENT)
+            return lock;
+        lock = Fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (lock || errno != EEXIST)
+            return lock;
+    }
+    return Fd();
+}
+
 // The first user medium the filter takes that no drive of any process holds, locked for this one.
 Claim* takeMedium(char letter, const udisks::State& state, const udisks::MediaFilter& filter)
 {
     for (const auto& [object, block] : state.blocks) {
         if (isClaimedHere(object) || udisks::refusal(state, object, systemDevices) || !udisks::accepts(filter, block))
             continue;
-        Fd lock(::open(lockPath(block).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+        Fd lock = openLockFile(lockPath(block));
         if (!lock || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         claims.push_back(Claim{++lastClaim, upper(letter), object, std::move(lock), {}, false});
@@ -105,7 +122,10 @@ udisks::Client* currentClient()
 std::string lockFolder()
 {
     const char* folder = std::getenv("TANDREL_LOCK_DIR");
-    return folder && *folder == '/' ? folder : "/run/lock";
+    if (folder && *folder == '/')
+        return folder;
+    // Where /run/lock is kept for root alone, every user can still meet in /tmp.
+    return ::access("/run/lock", W_OK) == 0 ? "/run/lock" : "/tmp";
 }
 
 void start()
@@ -136,7 +156,8 @@ std::optional<Medium> medium(char letter, const udisks::MediaFilter& filter)
             std::optional<std::string> point = client->mount(claim->object, error);
             if (!point) {
                 // Tried once: a medium that cannot be mounted is not asked again at every look.
-                std::fprintf(stderr, "tandrel: cannot mount %s: %s\n", block.device.c_str(), error.c_str());
+                std::fprintf(stderr, "tandrel: cannot mount %s: %s\n", desktop::oneLine(block.device).c_str(),
+                             desktop::oneLine(error).c_str());
                 claim->spent = true;
                 return std::nullopt;
             }

@@ -34,7 +34,8 @@ DWORD dismount(char letter, std::uint64_t claim);
 // those can be done (the medium is unmounted and safe to pull all the same).
 DWORD eject(char letter, std::uint64_t claim);
 
-// Where the claim locks are kept: $TANDREL_LOCK_DIR, else /run/lock.
+// Where the claim locks are kept: $TANDREL_LOCK_DIR, else /run/lock (or /tmp where only root
+// may write in /run/lock).
 std::string lockFolder();
 
 }  // namespace host::removable

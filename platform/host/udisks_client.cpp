@@ -4,6 +4,7 @@
 #include <cstring>
 #include <variant>
 
+#include "platform/desktop/diagnostic.h"
 #include "platform/host/sd_bus_library.h"
 
 namespace host::udisks {
@@ -184,7 +185,7 @@ Client* Client::instance()
         std::string why;
         const bool onBus = client.connect(why);
         if (!onBus || !client.readAllObjects(why))
-            std::fprintf(stderr, "tandrel: removable drives hold no medium: %s\n", why.c_str());
+            std::fprintf(stderr, "tandrel: removable drives hold no medium: %s\n", desktop::oneLine(why).c_str());
         return onBus;
     }();
     return connected && !client.broken_ ? &client : nullptr;
