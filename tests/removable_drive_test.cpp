@@ -67,6 +67,43 @@ protected:
         return runHeadless(drives, script, bed.environment(), options);
     }
 
+    // The stick mounted by someone else, as a desktop's automounter would.
+    void mountElsewhere(const Stick& stick) const {
+        ASSERT_EQ(std::system(("DBUS_SYSTEM_BUS_ADDRESS=" + bed.busAddress() + " udisksctl mount -b " + stick.device + " >/dev/null").c_str()),
+                  0);
+    }
+
+    // The program with its window desktop on the offscreen platform, which runs the script's
+    // waits on the real clock; ended by the test, failed or not.
+    class Window {
+    public:
+        Window(const RemovableDrive& test, const std::string& script) : errors_(test.drives.root() + "/window.err") {
+            const std::string file = test.drives.root() + "/window.txt";
+            std::ofstream(file) << script;
+            std::vector<std::string> args = {TANDREL_BINARY, "--script", file};
+            for (const auto& arg : test.drives.driveArguments()) args.push_back(arg);
+            for (const auto& arg : removableDrive()) args.push_back(arg);
+            std::vector<std::string> environment = test.bed.environment();
+            environment.insert(environment.end(),
+                               {"QT_QPA_PLATFORM=offscreen", "TANDREL_BEEP_WAV=" + test.drives.root() + "/tones.wav"});
+            pid_ = scenario::startProcess(args, test.drives.environment(environment), "", errors_);
+        }
+        ~Window() {
+            if (pid_ > 0) {
+                kill(pid_, SIGKILL);
+                scenario::waitForExit(pid_);
+            }
+        }
+        Window(const Window&) = delete;
+        Window& operator=(const Window&) = delete;
+        bool started() const { return pid_ > 0; }
+        std::string errors() const { return scenario::slurp(errors_); }
+
+    private:
+        std::string errors_;
+        int pid_ = -1;
+    };
+
     static void expectWritten(const Stick& stick) {
         EXPECT_EQ(Bed::fileOnImage(stick.image, "README.TXT").value_or("(missing)"), "read me\n") << stick.image;
         EXPECT_EQ(Bed::fileOnImage(stick.image, "SETUP.EXE").value_or("").size(), 100000u) << stick.image;
@@ -93,9 +130,8 @@ TEST_F(RemovableDrive, CopyToDiskWritesTheStickThatIsInAndLeavesItUnmountedAndDe
 TEST_F(RemovableDrive, AMediumTheDesktopMountedIsWrittenWhereItIs) {
     std::optional<Stick> stick = bed.plug("DESKTOP");
     ASSERT_TRUE(stick) << "cannot plug a stick";
-    ASSERT_EQ(std::system(("DBUS_SYSTEM_BUS_ADDRESS=" + bed.busAddress() + " udisksctl mount -b " + stick->device + " >/dev/null")
-                              .c_str()),
-              0);
+    mountElsewhere(*stick);
+    if (HasFatalFailure()) return;
     const auto result = run("click 1019\nclick 1\n");
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"End Of Copy\"",
                                                    "list 102:1024 add \"Ejected ... a: (safe to remove)\""}));
@@ -106,9 +142,8 @@ TEST_F(RemovableDrive, AMediumTheDesktopMountedIsWrittenWhereItIs) {
 TEST_F(RemovableDrive, AMediumThatCannotBeUnmountedFailsTheDiskAndStaysIn) {
     std::optional<Stick> stick = bed.plug("BUSY");
     ASSERT_TRUE(stick) << "cannot plug a stick";
-    ASSERT_EQ(std::system(("DBUS_SYSTEM_BUS_ADDRESS=" + bed.busAddress() + " udisksctl mount -b " + stick->device + " >/dev/null")
-                              .c_str()),
-              0);
+    mountElsewhere(*stick);
+    if (HasFatalFailure()) return;
     const std::optional<std::string> point = Bed::mountPoint(*stick);
     ASSERT_TRUE(point);
     // Someone else keeps a file of the stick open.
@@ -237,27 +272,17 @@ TEST_F(RemovableDrive, TwoProcessesWriteTwoSticksEachOnce) {
 // A seeking session on real time (the window desktop, offscreen, runs the script's wait on the
 // real clock), fed stick after stick as an operator would.
 TEST_F(RemovableDrive, ASeekingSessionServesThreeSticksPluggedOneAfterAnother) {
-    const std::string script = drives.root() + "/session.txt";
-    std::ofstream(script) << "click 1048\nclick 1042\nwait 120000\n";
-    std::vector<std::string> args = {TANDREL_BINARY, "--script", script};
-    for (const auto& arg : drives.driveArguments()) args.push_back(arg);
-    for (const auto& arg : removableDrive()) args.push_back(arg);
-    std::vector<std::string> environment = bed.environment();
-    environment.insert(environment.end(), {"QT_QPA_PLATFORM=offscreen", "TANDREL_BEEP_WAV=" + drives.root() + "/tones.wav"});
-    const int pid = scenario::startProcess(args, drives.environment(environment), "", drives.root() + "/session.err");
-    ASSERT_GT(pid, 0);
+    Window window(*this, "click 1048\nclick 1042\nwait 120000\n");
+    ASSERT_TRUE(window.started());
     for (const char* label : {"FIRST", "SECOND", "THIRD"}) {
         std::optional<Stick> stick = bed.plug(label);
         ASSERT_TRUE(stick) << "cannot plug " << label;
-        EXPECT_TRUE(Bed::waitUntilDetached(*stick, 20000)) << label << " was never written and detached; "
-                                                           << scenario::slurp(drives.root() + "/session.err");
+        EXPECT_TRUE(Bed::waitUntilDetached(*stick, 20000)) << label << " was never written and detached; " << window.errors();
         expectWritten(*stick);
         bed.pull(*stick);
         // The removal wait ticks every second: the next stick goes in once it has seen this one go.
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     }
-    kill(pid, SIGKILL);
-    scenario::waitForExit(pid);
 }
 
 // The window desktop (offscreen) runs the script's waits on the real clock, so the program
@@ -266,25 +291,15 @@ TEST_F(RemovableDrive, AStickIsTakenOnceUdisksComesBackAfterTheProgramStarted) {
     std::optional<Stick> stick = bed.plug("LATE");
     ASSERT_TRUE(stick) << "cannot plug a stick";
     bed.stopUdisks();
-    const std::string script = drives.root() + "/late.txt";
-    std::ofstream(script) << "wait 4000\nclick 1019\nwait 60000\n";
-    std::vector<std::string> args = {TANDREL_BINARY, "--script", script};
-    for (const auto& arg : drives.driveArguments()) args.push_back(arg);
-    for (const auto& arg : removableDrive()) args.push_back(arg);
-    std::vector<std::string> environment = bed.environment();
-    environment.insert(environment.end(), {"QT_QPA_PLATFORM=offscreen", "TANDREL_BEEP_WAV=" + drives.root() + "/tones.wav"});
-    const std::string errors = drives.root() + "/late.err";
-    const int pid = scenario::startProcess(args, drives.environment(environment), "", errors);
-    ASSERT_GT(pid, 0);
+    Window window(*this, "wait 4000\nclick 1019\nwait 60000\n");
+    ASSERT_TRUE(window.started());
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const bool back = bed.startUdisks();
     const bool detached = back && Bed::waitUntilDetached(*stick, 20000);
-    kill(pid, SIGKILL);
-    scenario::waitForExit(pid);
     ASSERT_TRUE(back) << bed.unavailable();
-    EXPECT_TRUE(detached) << "the stick was never written and detached; " << scenario::slurp(errors);
+    EXPECT_TRUE(detached) << "the stick was never written and detached; " << window.errors();
     expectWritten(*stick);
-    const std::string said = scenario::slurp(errors);
+    const std::string said = window.errors();
     EXPECT_NE(said.find("tandrel: removable drives hold no medium: udisks2 does not answer"), std::string::npos) << said;
 }
 
