@@ -202,10 +202,12 @@ Bed::~Bed() {
     }
     stop(udisksd_, SIGINT);
     stop(bus_, SIGTERM);
+    const bool udevdOfOurOwn = udevd_ > 0;
     stop(udevd_, SIGTERM);
     if (!rule_.empty()) {
         unlink(rule_.c_str());
-        if (udevd_ < 0) quietly("udevadm control --reload");
+        // A udev that was running before us forgets our rule.
+        if (!udevdOfOurOwn) quietly("udevadm control --reload");
     }
     if (!netRule_.empty()) unlink(netRule_.c_str());
 }
