@@ -71,6 +71,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD dispo
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
+    // The volume is opened for a write of the whole disk: files it writes are told apart.
+    host::beginMediumWrite(*root);
     return handleFor(OpenFile{std::move(root), {}});
 }
 
@@ -93,6 +95,7 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID, DWORD, LPVOID, DWORD, LP
     switch (code) {
     case FSCTL_DISMOUNT_VOLUME:
         // The handle's own hold on the file system would keep it busy.
+        host::endMediumWrite(*file->volume);
         file->volume->folder.reset();
         return win32::succeedOrFail(host::removable::dismount(file->volume->drive.letter, file->volume->medium));
     case IOCTL_STORAGE_EJECT_MEDIA:
@@ -125,6 +128,7 @@ BOOL CloseHandle(HANDLE handle) {
     OpenFile* file = fileOf(handle);
     if (file == nullptr) return win32::failWith(ERROR_INVALID_HANDLE);
     openFiles().erase(file);
+    if (file->volume && file->volume->folder) host::endMediumWrite(*file->volume);
     delete file;
     return TRUE;
 }
