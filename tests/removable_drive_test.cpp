@@ -182,6 +182,21 @@ TEST_F(RemovableDrive, TwoRemovableDrivesOfOneProcessTakeTwoSticks) {
     expectWritten(*second);
 }
 
+// Two sticks in two ports: the removal wait sees the written one gone at its first tick and takes
+// nothing, so the insertion wait after it writes the other.
+TEST_F(RemovableDrive, ASeekingSessionWritesTheStickInTheOtherPortAfterTheFirstIsLetGo) {
+    std::optional<Stick> first = bed.plug("FIRST"), second = bed.plug("SECOND");
+    ASSERT_TRUE(first && second) << "cannot plug two sticks";
+    const auto result = run("click 1048\nclick 1042\nwait 5000\n");
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Ejected ... a: (safe to remove)\""), 2)
+        << result.transcript;
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"Ejected ... a: (safe to remove)\"", "timer tick 1",
+                                                   "beep 100 40", "timer tick 2",
+                                                   "list 102:1024 add \"Ejected ... a: (safe to remove)\""}));
+    expectWritten(*first);
+    expectWritten(*second);
+}
+
 struct Choice {
     const char* name;
     const char* options;

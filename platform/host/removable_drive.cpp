@@ -1,10 +1,12 @@
 #include "platform/host/removable_drive.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -32,6 +34,7 @@ struct Claim {
 
 std::list<Claim> claims;
 std::uint64_t lastClaim = 0;
+std::array<bool, 26> letGo{};
 udisks::SystemDevices systemDevices;
 
 char upper(char letter) { return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter; }
@@ -131,6 +134,7 @@ std::string lockFolder()
 void start()
 {
     claims.clear();
+    letGo = {};
     systemDevices = udisks::systemDevices();
     udisks::Client::instance();
 }
@@ -186,7 +190,16 @@ DWORD dismount(char letter, std::uint64_t id)
     }
     claim->spent = true;
     claim->folder.clear();
+    letGo[static_cast<std::size_t>(claim->letter - 'A')] = true;
     return ERROR_SUCCESS;
+}
+
+bool takeLetGoNotice(char letter)
+{
+    const char drive = upper(letter);
+    if (drive < 'A' || drive > 'Z')
+        return false;
+    return std::exchange(letGo[static_cast<std::size_t>(drive - 'A')], false);
 }
 
 DWORD eject(char letter, std::uint64_t id)

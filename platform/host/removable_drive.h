@@ -34,6 +34,11 @@ DWORD dismount(char letter, std::uint64_t claim);
 // those can be done (the medium is unmounted and safe to pull all the same).
 DWORD eject(char letter, std::uint64_t claim);
 
+// Whether the drive has let a medium go (dismount) since this was last asked. A look at the
+// drive's medium alone (is there one?) then answers "none" once without taking another: a wait
+// for the written medium to go ends at once, before another medium in another port is taken.
+bool takeLetGoNotice(char letter);
+
 // Where the claim locks are kept: $TANDREL_LOCK_DIR, else /run/lock (or /tmp where only root
 // may write in /run/lock).
 std::string lockFolder();
