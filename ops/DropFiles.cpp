@@ -2,6 +2,7 @@
 // trees taken, a dropped folder is added whole.
 #include <vector>
 
+#include "ui/FolderLock.h"
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
 
@@ -30,6 +31,7 @@ void CMainDlg::HandleDrop(HDROP hDropInfo) {
     }
     EnableOperationButtons(FALSE);
     ::CreateDirectoryA("C:\\CopyTemp", nullptr);
+    CFolderLock tempLock(*this, "C:\\CopyTemp", TRUE);
     UncIterator source(name.data(), 0);
     UncPath destination("C:\\CopyTemp\\", 0);
     const CString strItem = source.FullText();

@@ -14,8 +14,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint]]... [--screenshot FILE.png] "
-    "[--subfolders]";
+    "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint] | --drive X=removable[,label=NAME]"
+    "[,minsize=SIZE][,maxsize=SIZE]]... [--screenshot FILE.png] [--subfolders]";
 
 // Options of the program itself, handed to it as its command line.
 const char* const kProgramOptions[] = {"--subfolders"};
