@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev
-          qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core)
+          qt6-base-dev libgl-dev libxcb1-dev libasound2-dev fonts-dejavu-core
+          xvfb openbox xdotool wmctrl x11-utils imagemagick)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

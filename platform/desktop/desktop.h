@@ -20,6 +20,10 @@ struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+struct Point {
+    int x = 0, y = 0;
+};
+
 struct ControlState {
     Handle handle = 0;
     int id = -1;
@@ -45,6 +49,8 @@ struct WindowState {
     int pointSize = 8;
     std::uint32_t style = 0, exStyle = 0;
     bool visible = false, enabled = true, topmost = false;
+    Handle owner = 0;    // the window it belongs to and stays with; 0 for an independent one
+    bool modal = false;  // runs its own loop with its owner disabled
     std::string boxIcon;   // message box: EXCLAMATION, QUESTION, STOP, INFORMATION or NONE
     std::string boxButtons;  // message box: OK, OKCANCEL or YESNO
     std::vector<ControlState> controls;  // in tab order
@@ -52,7 +58,8 @@ struct WindowState {
 
 struct MenuItem {
     std::string caption;  // with its '&'
-    int command = 0;      // 0 for a sub-menu
+    int command = 0;      // 0 for a sub-menu or a separator
+    bool separator = false;
     std::vector<MenuItem> items;
 };
 
@@ -64,18 +71,22 @@ public:
     virtual std::optional<WindowState> window(Handle window) const = 0;
     virtual Handle activeWindow() const = 0;  // the open box, else the topmost modal dialog, else the main window
     virtual std::optional<std::vector<MenuItem>> openMenu() const = 0;
+    virtual std::optional<Point> openMenuPosition() const = 0;  // its top left, in screen pixels
     virtual std::vector<std::uint8_t> animationFrame(Handle control, int& width, int& height) const = 0;  // RGB24
     virtual std::vector<std::uint8_t> icon(Handle windowOrControl, int& width, int& height) const = 0;   // RGBA
+    // "" when a drop of these files on the control would be taken, else why not.
+    virtual std::string dropRefusal(Handle control, const std::vector<std::string>& hostPaths) const = 0;
 };
 
 // A person's input, each call answering "" when taken or why a person could not have done it.
 class Input {
 public:
-    enum class Key { Enter, Escape, Tab, Space, Up, Down, Left, Right, Function, Character };
+    enum class Key { Enter, Escape, Tab, Space, Up, Down, Left, Right, Function, Character, Menu };
     struct Keystroke {
         Key key = Key::Enter;
         int number = 0;   // F1..F12: 1..12; a character: its upper-case letter or digit
         bool shift = false, ctrl = false, alt = false;
+        Handle window = 0;  // the window the person typed in; 0 for the active window
     };
     virtual ~Input() = default;
     virtual std::string click(Handle control) = 0;
@@ -90,6 +101,8 @@ public:
     virtual std::string drop(Handle control, const std::vector<std::string>& hostPaths) = 0;
     virtual std::string insertMedium(char drive, const std::string& hostFolder) = 0;
     virtual std::string ejectMedium(char drive) = 0;
+    // The window manager or a person put a window's client area at this screen point (pixels).
+    virtual std::string placed(Handle window, int screenX, int screenY) = 0;
 };
 
 // One observable change, as the layer reports it.

@@ -16,8 +16,10 @@ public:
     std::optional<desktop::WindowState> window(desktop::Handle window) const override;
     desktop::Handle activeWindow() const override;
     std::optional<std::vector<desktop::MenuItem>> openMenu() const override;
+    std::optional<desktop::Point> openMenuPosition() const override;
     std::vector<std::uint8_t> animationFrame(desktop::Handle control, int& width, int& height) const override;
     std::vector<std::uint8_t> icon(desktop::Handle windowOrControl, int& width, int& height) const override;
+    std::string dropRefusal(desktop::Handle control, const std::vector<std::string>& hostPaths) const override;
 };
 
 class LayerInput final : public desktop::Input {
@@ -34,10 +36,12 @@ public:
     std::string drop(desktop::Handle control, const std::vector<std::string>& hostPaths) override;
     std::string insertMedium(char drive, const std::string& hostFolder) override;
     std::string ejectMedium(char drive) override;
+    std::string placed(desktop::Handle window, int screenX, int screenY) override;
 };
 
 // Pieces of the layer the two sides reach.
 std::optional<std::vector<desktop::MenuItem>> openMenu();
+std::optional<desktop::Point> openMenuPosition();
 std::string chooseFromOpenMenu(int command);
 bool isMenuOpen();
 bool systemMenuOffers(HWND window, int command);

@@ -24,6 +24,7 @@ namespace {
 
 struct Tracking {
     HMENU menu = nullptr;
+    POINT at{};
     std::optional<int> chosen;
 };
 
@@ -53,8 +54,12 @@ HMENU build(const MenuTemplate& source) {
 std::vector<desktop::MenuItem> describe(HMENU menu) {
     std::vector<desktop::MenuItem> items;
     for (const auto& item : menu->items) {
-        if ((item.flags & MF_SEPARATOR) != 0) continue;
         desktop::MenuItem entry;
+        entry.separator = (item.flags & MF_SEPARATOR) != 0;
+        if (entry.separator) {
+            items.push_back(std::move(entry));
+            continue;
+        }
         entry.caption = item.caption;
         entry.command = static_cast<int>(item.command);
         if (item.popup != nullptr) entry.items = describe(item.popup);
@@ -70,10 +75,12 @@ bool offers(HMENU menu, int command) {
     });
 }
 
-// Runs the menu until a person chooses; returns the command, or 0 when dismissed.
-int track(HMENU menu) {
+// Runs the menu, its top left at a screen point, until a person chooses; returns the
+// command, or 0 when dismissed.
+int track(HMENU menu, POINT at) {
     Tracking& state = tracking();
     state.menu = menu;
+    state.at = at;
     state.chosen.reset();
     if (HWND active = activeModalWindow()) report(desktop::Event::What::Menu, active);
     MSG message;
@@ -95,7 +102,7 @@ int track(HMENU menu) {
 HMENU standardSystemMenu(HWND window) {
     auto* menu = new HMENU__;
     if ((window->style & WS_MINIMIZEBOX) != 0) menu->items.push_back({"&Restore", 0, SC_RESTORE, nullptr});
-    menu->items.push_back({"&Move", 0, SC_MOVE, nullptr});
+    // No Move: the window manager moves the window, by its frame and its own keys.
     if ((window->style & WS_MINIMIZEBOX) != 0) menu->items.push_back({"Mi&nimize", 0, SC_MINIMIZE, nullptr});
     menu->items.push_back({"&Close", 0, SC_CLOSE, nullptr});
     return menu;
@@ -106,6 +113,11 @@ HMENU standardSystemMenu(HWND window) {
 std::optional<std::vector<desktop::MenuItem>> openMenu() {
     if (tracking().menu == nullptr) return std::nullopt;
     return describe(tracking().menu);
+}
+
+std::optional<desktop::Point> openMenuPosition() {
+    if (tracking().menu == nullptr) return std::nullopt;
+    return desktop::Point{tracking().at.x, tracking().at.y};
 }
 
 std::string chooseFromOpenMenu(int command) {
@@ -125,7 +137,7 @@ bool systemMenuOffers(HWND window, int command) {
 
 void trackSystemMenu(HWND window) {
     if ((window->style & WS_SYSMENU) == 0) return;
-    const int command = track(GetSystemMenu(window, FALSE));
+    const int command = track(GetSystemMenu(window, FALSE), clientOrigin(window));
     if (command != 0) PostMessageA(window, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
 }
 
@@ -181,9 +193,9 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR caption) {
     return TRUE;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT) {
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT) {
     if (menu == nullptr || !isLive(owner)) return FALSE;
-    const int command = track(menu);
+    const int command = track(menu, POINT{x, y});
     if ((flags & TPM_RETURNCMD) != 0) return command;
     if (command != 0) PostMessageA(owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
     return TRUE;

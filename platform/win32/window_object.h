@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct HWND__ {
     bool needsPaint = false;
     bool iconic = false;
     bool destroying = false;
+    bool modal = false;                 // a dialog run in a modal loop of its own, its owner disabled
+    std::optional<POINT> screenOrigin;  // a top-level window's client area, in pixels, where the desktop put it
 
     // Dialogs.
     std::string name;  // the transcript's name of a top-level window: the template id, or "box"
@@ -106,8 +109,11 @@ bool nextTimerDue(std::uint64_t& due);
 bool takeDueTimer(MSG& message);
 bool isTimerOf(HWND window, UINT_PTR id);
 
-// Opens the system menu of a window as a pop-up, as Alt+Space does.
+// Opens the system menu of a window as a pop-up at its top left, as Alt+Space does.
 void trackSystemMenu(HWND window);
+
+// The origin of a window's client area on the screen, in pixels.
+POINT clientOrigin(HWND window);
 
 // Sets a window's text as a person typed it: no report of a change by the program.
 void setTextByPerson(HWND window, const std::string& text);

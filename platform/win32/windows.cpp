@@ -212,6 +212,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     const LONG width = window->rect.right - window->rect.left;
     const LONG height = window->rect.bottom - window->rect.top;
     if ((flags & SWP_NOMOVE) == 0) {
+        window->screenOrigin.reset();
         window->rect.left = x * 4 / kBaseUnitX;
         window->rect.top = y * 8 / kBaseUnitY;
     }
@@ -225,17 +226,21 @@ namespace {
 LONG pixelsX(LONG units) { return units * kBaseUnitX / 4; }
 LONG pixelsY(LONG units) { return units * kBaseUnitY / 8; }
 
-// The origin of a window's client area on the screen, in pixels.
-POINT clientOrigin(HWND window) {
+}  // namespace
+
+POINT win32::clientOrigin(HWND window) {
     POINT origin{0, 0};
     for (HWND w = window; w != nullptr; w = w->isChild() ? w->parent : nullptr) {
+        if (!w->isChild() && w->screenOrigin) {
+            origin.x += w->screenOrigin->x;
+            origin.y += w->screenOrigin->y;
+            break;
+        }
         origin.x += pixelsX(w->rect.left);
         origin.y += pixelsY(w->rect.top);
     }
     return origin;
 }
-
-}  // namespace
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
     if (!isLive(window) || rect == nullptr) return FALSE;

@@ -4,9 +4,14 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,23 +36,21 @@ class NotedInput final : public Input {
 public:
     explicit NotedInput(Input& layer) : layer_(layer) {}
     bool taken = false;
-    std::function<void(int, int)> onContextMenu;
 
     std::string click(Handle c) override { return note(layer_.click(c)); }
     std::string type(Handle c, const std::string& t) override { return note(layer_.type(c, t)); }
     std::string key(const Keystroke& k) override { return note(layer_.key(k)); }
     std::string focus(Handle c) override { return note(layer_.focus(c)); }
     std::string select(Handle c, int i, bool twice) override { return note(layer_.select(c, i, twice)); }
-    std::string contextMenu(Handle c, int x, int y) override {
-        if (onContextMenu) onContextMenu(x, y);
-        return note(layer_.contextMenu(c, x, y));
-    }
+    std::string contextMenu(Handle c, int x, int y) override { return note(layer_.contextMenu(c, x, y)); }
     std::string chooseMenu(int command) override { return note(layer_.chooseMenu(command)); }
     std::string systemCommand(Handle w, int command) override { return note(layer_.systemCommand(w, command)); }
     std::string closeBox(Handle w) override { return note(layer_.closeBox(w)); }
     std::string drop(Handle c, const std::vector<std::string>& p) override { return note(layer_.drop(c, p)); }
     std::string insertMedium(char d, const std::string& f) override { return note(layer_.insertMedium(d, f)); }
     std::string ejectMedium(char d) override { return note(layer_.ejectMedium(d)); }
+    // Where a window stands is no input to wait for.
+    std::string placed(Handle w, int x, int y) override { return layer_.placed(w, x, y); }
 
 private:
     std::string note(std::string why) {
@@ -72,9 +75,12 @@ std::optional<Input::Keystroke> keystrokeOf(const QKeyEvent& event, bool inEdit)
     case Qt::Key_Escape: stroke.key = Input::Key::Escape; return stroke;
     case Qt::Key_Up: stroke.key = Input::Key::Up; return stroke;
     case Qt::Key_Down: stroke.key = Input::Key::Down; return stroke;
+    case Qt::Key_Menu: stroke.key = Input::Key::Menu; return stroke;
     default: break;
     }
-    if (key == Qt::Key_Space && stroke.alt) {
+    // Alt+Space opens the system menu where the window manager leaves it to the program;
+    // Alt+Minus does everywhere, for window managers take Alt+Space for their own menu.
+    if ((key == Qt::Key_Space || key == Qt::Key_Minus) && stroke.alt) {
         stroke.key = Input::Key::Space;
         return stroke;
     }
@@ -110,16 +116,19 @@ public:
         if (const char* wav = std::getenv("TANDREL_BEEP_WAV"); wav != nullptr && *wav != '\0') wavPath_ = wav;
         if (const char* dump = std::getenv("TANDREL_QT_GEOMETRY"); dump != nullptr) geometryPath_ = dump;
         reportFirstPaint_ = std::getenv("TANDREL_QT_FIRST_PAINT") != nullptr;
+        if (std::getenv("TANDREL_QT_DUMP_ON_SIGNAL") != nullptr) dumpOnSignal();
     }
 
     ~QtDesktop() override {
-        for (auto& [handle, view] : views_) delete view;
+        // An owned window's view goes with its owner's.
+        std::vector<QPointer<WindowView>> views;
+        for (auto& [handle, view] : views_) views.emplace_back(view);
+        for (auto& view : views) delete view.data();
     }
 
     void attach(Screen& screen, Input& input) override {
         screen_ = &screen;
         input_ = std::make_unique<NotedInput>(input);
-        input_->onContextMenu = [this](int x, int y) { menuPoint_ = QPoint(x, y); };
         runner_ = std::make_unique<headless::ScriptRunner>(screen, *input_, [](const std::string& line) {
             std::fputs((line + "\n").c_str(), stdout);
             std::fflush(stdout);
@@ -183,8 +192,12 @@ public:
         case Event::What::Hide:
             if (event.control == 0) {
                 if (auto found = views_.find(event.window); found != views_.end()) {
-                    if (event.what == Event::What::Show) found->second->showAnimationFrames();
-                    found->second->setVisible(event.what == Event::What::Show);
+                    if (event.what == Event::What::Show) {
+                        found->second->showAnimationFrames();
+                        if (auto state = screen_->window(event.window)) found->second->showFromState(*state);
+                    } else {
+                        found->second->hide();
+                    }
                 }
                 syncWindows();
                 break;
@@ -202,6 +215,14 @@ public:
         case Event::What::Enable:
             forControl(event);
             syncWindows();
+            break;
+        case Event::What::AnimPlay:
+            forControl(event);
+            // An operation starts: show its busy state before its first silent stretch.
+            if (auto found = views_.find(event.window); found != views_.end() && found->second->isVisible()) {
+                lastRepaint_ = std::chrono::steady_clock::now();
+                found->second->repaint();
+            }
             break;
         case Event::What::Menu:
             openMenu();
@@ -254,14 +275,11 @@ protected:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Menu) {
-                if (event->type() == QEvent::KeyPress) input_->contextMenu(WindowView::handleOf(widget), -1, -1);
-                event->accept();
-                return true;
-            }
-            const auto stroke = keystrokeOf(*key, widget->inherits("QLineEdit"));
+            auto stroke = keystrokeOf(*key, widget->inherits("QLineEdit"));
             if (!stroke) return false;
             event->accept();
+            // The key goes to the window it was typed in, which may not be the layer's active one.
+            stroke->window = WindowView::handleOf(widget->window());
             if (event->type() == QEvent::KeyPress) input_->key(*stroke);
             return true;
         }
@@ -296,9 +314,11 @@ private:
     }
 
     void open(const WindowState& state) {
-        auto* view = new WindowView(state, *screen_, *input_, [this](WindowView& painted) { firstPaint(painted); });
+        auto owner = views_.find(state.owner);
+        auto* view = new WindowView(state, owner != views_.end() ? owner->second : nullptr, *screen_, *input_,
+                                    [this](WindowView& painted) { firstPaint(painted); });
         views_[state.handle] = view;
-        if (state.visible) view->show();
+        if (state.visible) view->showFromState(state);
     }
 
     void forControl(const Event& event) {
@@ -378,6 +398,33 @@ private:
         std::_Exit(status);
     }
 
+    // SIGUSR1 asks for a dump, taken in the event loop (a test drives the window from outside).
+    static inline int signalPipe_[2] = {-1, -1};
+
+    void dumpOnSignal() {
+        if (::pipe(signalPipe_) != 0) return;
+        std::signal(SIGUSR1, [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write(signalPipe_[1], &byte, 1);
+        });
+        auto* notifier = new QSocketNotifier(signalPipe_[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            char byte = 0;
+            [[maybe_unused]] const auto got = ::read(signalPipe_[0], &byte, 1);
+            if (!geometryPath_.empty()) {
+                std::ofstream out(geometryPath_ + ".part");
+                if (WindowView* view = mainView())
+                    for (const std::string& line : view->layoutDump()) out << line << '\n';
+                for (const auto& [handle, view] : views_)
+                    if (view->isVisible())
+                        for (const std::string& line : view->screenDump()) out << line << '\n';
+                out.close();
+                std::rename((geometryPath_ + ".part").c_str(), geometryPath_.c_str());
+            }
+            runner_->execute(headless::Command{});
+        });
+    }
+
     void firstPaint(WindowView& view) {
         if (!reportFirstPaint_ || firstPaintReported_ || view.name() != kMainWindow) return;
         firstPaintReported_ = true;
@@ -391,7 +438,7 @@ private:
                 addItems(*menu.addMenu(caption), item.items);
                 continue;
             }
-            if (item.command == 0) {
+            if (item.separator) {
                 menu.addSeparator();
                 continue;
             }
@@ -420,13 +467,9 @@ private:
                 }
             });
         });
-        QPoint at = menuPoint_.value_or(QPoint(-1, -1));
-        menuPoint_.reset();
-        if (at.x() < 0) {
-            const Handle active = screen_->activeWindow();
-            if (auto found = views_.find(active); found != views_.end()) at = found->second->geometry().center();
-        }
-        menu_->popup(at);
+        // The layer's screen points are this screen's: every window tells the layer where it stands.
+        const Point at = screen_->openMenuPosition().value_or(Point{});
+        menu_->popup(QPoint(at.x, at.y));
     }
 
     void closeMenu() {
@@ -453,7 +496,6 @@ private:
     std::map<Handle, WindowView*> views_;
     std::unique_ptr<QMenu> menu_;
     bool menuChosen_ = false;
-    std::optional<QPoint> menuPoint_;
     QTimer clip_;
     std::chrono::steady_clock::time_point lastPoll_, lastRepaint_;
     std::string wavPath_, geometryPath_;

@@ -115,17 +115,26 @@ void LogList::mouseDoubleClickEvent(QMouseEvent* event) {
     if (const int row = rowAt(event->position().toPoint().y()); row >= 0) hooks_.select(row, true);
 }
 
+// Files the program cannot name (outside every mapped drive) are refused while they are dragged.
+bool LogList::takes(const QMimeData* mime) const {
+    const auto paths = localPaths(mime);
+    return !paths.empty() && hooks_.takesDrop(paths);
+}
+
 void LogList::dragEnterEvent(QDragEnterEvent* event) {
-    if (!localPaths(event->mimeData()).empty()) event->acceptProposedAction();
+    if (takes(event->mimeData())) event->acceptProposedAction();
 }
 
 void LogList::dragMoveEvent(QDragMoveEvent* event) {
-    if (!localPaths(event->mimeData()).empty()) event->acceptProposedAction();
+    if (takes(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void LogList::dropEvent(QDropEvent* event) {
     const auto paths = localPaths(event->mimeData());
-    if (paths.empty()) return;
+    if (paths.empty() || !hooks_.takesDrop(paths)) return event->ignore();
     event->acceptProposedAction();
     hooks_.drop(paths);
 }

@@ -6,12 +6,15 @@
 #include <QStringList>
 #include <functional>
 
+class QMimeData;
+
 namespace desktop::qt {
 
 class LogList final : public QAbstractScrollArea {
 public:
     struct Hooks {
         std::function<void(int row, bool doubleClick)> select;
+        std::function<bool(const std::vector<std::string>& paths)> takesDrop;
         std::function<void(const std::vector<std::string>& paths)> drop;
     };
     LogList(QWidget* parent, Hooks hooks);
@@ -33,6 +36,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool takes(const QMimeData* mime) const;
     int rowHeight() const;
     int visibleRows() const;
     int rowAt(int y) const;

@@ -10,9 +10,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 #include "platform/desktop/qt/qt_log_list.h"
+#include "platform/desktop/qt/qt_window_manager.h"
 
 namespace desktop::qt {
 namespace {
@@ -22,6 +25,7 @@ constexpr std::uint32_t kDefaultButton = 0x0001;
 constexpr std::uint32_t kReadOnly = 0x0800;
 constexpr std::uint32_t kCentered = 0x0001;
 constexpr std::uint32_t kSystemMenu = 0x00080000;
+constexpr std::uint32_t kMinimizeBox = 0x00020000;
 constexpr std::uint32_t kAcceptFiles = 0x00000010;
 constexpr std::uint32_t kToolWindow = 0x00000080;
 
@@ -68,40 +72,97 @@ QStyle::StandardPixmap boxPixmap(const std::string& icon) {
     return QStyle::SP_MessageBoxWarning;
 }
 
+bool isToolWindow(const WindowState& state) { return (state.exStyle & kToolWindow) != 0; }
+
+// The buttons of the caption are the layer's: a close box only with a system menu.
 Qt::WindowFlags flagsFor(const WindowState& state) {
-    Qt::WindowFlags flags = (state.exStyle & kToolWindow) != 0 ? Qt::Tool : Qt::Dialog;
-    if ((state.style & kSystemMenu) == 0) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    Qt::WindowFlags flags = isToolWindow(state) ? Qt::Tool : state.owner != 0 ? Qt::Dialog : Qt::Window;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if ((state.style & kSystemMenu) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if ((state.style & kMinimizeBox) != 0) flags |= Qt::WindowMinimizeButtonHint;
     if (state.topmost) flags |= Qt::WindowStaysOnTopHint;
     return flags;
 }
 
+QImage iconOf(const Screen& screen, Handle window) {
+    int width = 0, height = 0;
+    auto icon = screen.icon(window, width, height);
+    return rgbImage(icon, width, height, QImage::Format_RGBA8888, 4);
+}
+
 }  // namespace
 
-WindowView::WindowView(const WindowState& state, Screen& screen, Input& input, std::function<void(WindowView&)> painted)
-    : QWidget(nullptr, flagsFor(state)),
+WindowView::WindowView(const WindowState& state, WindowView* owner, Screen& screen, Input& input,
+                       std::function<void(WindowView&)> painted)
+    : QWidget(owner, flagsFor(state)),
       screen_(screen),
       input_(input),
       painted_(std::move(painted)),
       handle_(state.handle),
       name_(state.name) {
     setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(handle_));
+    // The focus is always shown, as a dialog shows it once the keyboard is used.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     setFont(dialogFont(state.fontName, state.pointSize));
     units_ = baseUnitsOf(font());
     setWindowTitle(QString::fromStdString(state.caption));
-    int width = 0, height = 0;
-    auto icon = screen_.icon(handle_, width, height);
-    if (QImage image = rgbImage(icon, width, height, QImage::Format_RGBA8888, 4); !image.isNull())
-        setWindowIcon(QIcon(QPixmap::fromImage(image)));
     build(state);
+}
+
+void WindowView::showFromState(const WindowState& state) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, state.topmost);
+    setWindowModality(state.modal ? Qt::WindowModal : Qt::NonModal);
+    // The program sets its icon after the window is made.
+    if (QImage icon = iconOf(screen_, handle_); !icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    if (!placedOnce_) place(state);
+    placedOnce_ = true;
+    // Only the independent application window has a task-bar entry.
+    setWindowManagerHints(*this, {state.owner != 0 || isToolWindow(state), (state.style & kSystemMenu) == 0});
+    show();
+}
+
+// The window manager places an application window; a window with an owner is centred on it;
+// an independent tool window stands where its template puts it on the screen.
+void WindowView::place(const WindowState& state) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    QPoint at;
+    if (state.owner != 0) {
+        const QWidget* owner = parentWidget();
+        const QRect around = owner != nullptr && owner->isVisible() ? owner->frameGeometry() : area;
+        at = around.center() - QPoint(width() / 2, height() / 2);
+    } else if (isToolWindow(state)) {
+        at = toPixels(state.rect, units_).topLeft();
+    } else {
+        return;
+    }
+    if (!area.isEmpty()) {
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    }
+    move(at);
+}
+
+void WindowView::reportPlace() {
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    input_.placed(handle_, origin.x(), origin.y());
+}
+
+void WindowView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    reportPlace();
+}
+
+void WindowView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    reportPlace();
 }
 
 void WindowView::build(const WindowState& state) {
     for (Control& control : controls_) delete control.widget;
     controls_.clear();
     boxIcon_ = state.boxIcon;
-    const QRect place = toPixels(state.rect, units_);
-    setFixedSize(place.size());
-    move(place.topLeft());
+    setFixedSize(toPixels(state.rect, units_).size());
     setEnabled(state.enabled);
     QWidget* previous = nullptr;
     for (const ControlState& item : state.controls) {
@@ -113,10 +174,24 @@ void WindowView::build(const WindowState& state) {
         widget->setVisible(item.visible);
         if (previous != nullptr) setTabOrder(previous, widget);
         previous = widget;
-        controls_.push_back({item.handle, item.id, item.kind, widget, item.playing});
+        const bool defaultButton = item.kind == Kind::Button && (item.style & 0xF) == kDefaultButton;
+        controls_.push_back({item.handle, item.id, item.kind, widget, item.playing, false, defaultButton});
         if (item.kind == Kind::Animation) showFrame(controls_.back());
         if (item.focused) widget->setFocus(Qt::OtherFocusReason);
     }
+    // The frame is drawn under the controls it surrounds and takes no input of its own.
+    for (Control& control : controls_)
+        if (control.kind == Kind::Frame) control.widget->lower();
+    showDefaultFor(focusWidget());
+}
+
+// A focused push button is the one Enter presses, so it looks the default; elsewhere the
+// template's default button does.
+void WindowView::showDefaultFor(const QWidget* focused) {
+    const bool onButton = qobject_cast<const QPushButton*>(focused) != nullptr;
+    for (const Control& control : controls_)
+        if (auto* button = qobject_cast<QPushButton*>(control.widget))
+            button->setDefault(onButton ? button == focused : control.defaultButton);
 }
 
 QWidget* WindowView::makeWidget(const ControlState& state) {
@@ -151,8 +226,10 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
         return edit;
     }
     case Kind::ListBox: {
-        auto* list = new LogList(this, {[this, handle](int row, bool twice) { input_.select(handle, row, twice); },
-                                        [this, handle](const std::vector<std::string>& paths) { input_.drop(handle, paths); }});
+        auto* list = new LogList(
+            this, {[this, handle](int row, bool twice) { input_.select(handle, row, twice); },
+                   [this, handle](const std::vector<std::string>& paths) { return screen_.dropRefusal(handle, paths).empty(); },
+                   [this, handle](const std::vector<std::string>& paths) { input_.drop(handle, paths); }});
         list->acceptDrops((state.exStyle & kAcceptFiles) != 0);
         for (const std::string& line : state.lines) list->insertLine(-1, QString::fromStdString(line));
         list->setSelection(state.selection);
@@ -170,6 +247,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
         return new ClipView(this);
     case Kind::Frame: {
         auto* frame = new QFrame(this);
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
         frame->setFrameStyle(QFrame::Box | QFrame::Plain);
         QPalette black = frame->palette();
         black.setColor(QPalette::WindowText, Qt::black);
@@ -284,10 +362,13 @@ void WindowView::apply(const Event& event) {
     case Event::What::AnimPlay:
     case Event::What::AnimStop:
         control->playing = event.what == Event::What::AnimPlay;
+        // A stop is followed by the choice of the still frame, which has no event of its own.
+        control->stillPending = !control->playing;
         showFrame(*control);
         break;
     case Event::What::Focus:
         widget->setFocus(Qt::OtherFocusReason);
+        showDefaultFor(widget);
         break;
     default:
         break;
@@ -306,8 +387,11 @@ void WindowView::repaintControl(Handle control, bool now) {
 }
 
 void WindowView::advanceAnimations() {
-    for (const Control& control : controls_)
-        if (control.playing) showFrame(control);
+    for (Control& control : controls_) {
+        if (!control.playing && !control.stillPending) continue;
+        control.stillPending = false;
+        showFrame(control);
+    }
 }
 
 void WindowView::showAnimationFrames() {
@@ -341,6 +425,19 @@ std::vector<std::string> WindowView::layoutDump() const {
         if (const auto* list = dynamic_cast<const LogList*>(control.widget))
             for (const QString& line : list->lines())
                 lines.push_back("line " + std::to_string(control.id) + " " + line.toStdString());
+    return lines;
+}
+
+std::vector<std::string> WindowView::screenDump() const {
+    const auto rect = [](const QPoint& at, const QSize& size) {
+        return std::to_string(at.x()) + " " + std::to_string(at.y()) + " " + std::to_string(size.width()) + " " +
+               std::to_string(size.height());
+    };
+    std::vector<std::string> lines{"window " + name_ + " " + rect(mapToGlobal(QPoint(0, 0)), size())};
+    for (const Control& control : controls_)
+        if (control.widget->isVisibleTo(this))
+            lines.push_back("place " + name_ + " " + std::to_string(control.id) + " " +
+                            rect(control.widget->mapToGlobal(QPoint(0, 0)), control.widget->size()));
     return lines;
 }
 
