@@ -1,4 +1,6 @@
 // Start, the profile value and Quit, through the real program.
+#include <fstream>
+
 #include "tests/scenario.h"
 
 namespace {
@@ -93,5 +95,33 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{"DriveWithUnknownOption", "click 1\n", {"--drive", "D=/tmp,readonly"}, "D=/tmp,readonly"},
                       BadStart{"UnknownOption", "click 1\n", {"--frobnicate"}, "unknown option --frobnicate"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct StandardInputCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class ScriptFromStandardInput : public ::testing::TestWithParam<StandardInputCase> {};
+
+TEST_P(ScriptFromStandardInput, IsReadAndPlayed) {
+    scenario::Drives drives;
+    const std::string script = drives.root() + "/stdin-script.txt", out = drives.root() + "/stdin-out.txt";
+    std::ofstream(script) << "click 1\n";
+    std::vector<std::string> args = {"/usr/bin/timeout", "60", TANDREL_BINARY, "--headless"};
+    args.insert(args.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    for (const auto& arg : drives.driveArguments()) args.push_back(arg);
+    const int status = scenario::waitForExit(scenario::startProcess(args, drives.environment(), out, "", script));
+    EXPECT_EQ(status, 0) << "expected the script's Quit to end the run, got status " << status;
+    EXPECT_NE(scenario::slurp(out).find("exit 0"), std::string::npos) << scenario::slurp(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptFromStandardInput,
+                         ::testing::Values(StandardInputCase{"Dash", {"--script", "-"}},
+                                           StandardInputCase{"NoScriptOption", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -104,6 +104,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
         HICON previous = slot;
         slot = reinterpret_cast<HICON>(lParam);
+        if (slot != previous && wParam == ICON_BIG) report(desktop::Event::What::Icon, window);
         return reinterpret_cast<LRESULT>(previous);
     }
     case WM_QUERYDRAGICON:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/desktop/desktop.h"
 #include "platform/win32/winuser.h"
@@ -37,5 +38,8 @@ HWND createModalDialog(HINSTANCE instance, const DialogTemplate* dialog, HWND ow
 
 // Milliseconds on the desktop's clock.
 std::uint64_t now();
+
+// The desktop's base units for a dialog font.
+desktop::BaseUnits baseUnitsFor(const std::string& fontName, int pointSize);
 
 }  // namespace win32

@@ -24,7 +24,8 @@ namespace {
 
 struct Tracking {
     HMENU menu = nullptr;
-    POINT at{};
+    HWND owner = nullptr;
+    POINT at{};  // on the screen, in pixels
     std::optional<int> chosen;
 };
 
@@ -75,11 +76,12 @@ bool offers(HMENU menu, int command) {
     });
 }
 
-// Runs the menu, its top left at a screen point, until a person chooses; returns the
-// command, or 0 when dismissed.
-int track(HMENU menu, POINT at) {
+// Runs the menu at a point of the screen until a person chooses; returns the command, or 0
+// when dismissed.
+int track(HMENU menu, HWND owner, POINT at) {
     Tracking& state = tracking();
     state.menu = menu;
+    state.owner = owner;
     state.at = at;
     state.chosen.reset();
     if (HWND active = activeModalWindow()) report(desktop::Event::What::Menu, active);
@@ -94,6 +96,7 @@ int track(HMENU menu, POINT at) {
     }
     const int command = state.chosen.value_or(0);
     state.menu = nullptr;
+    state.owner = nullptr;
     state.chosen.reset();
     if (HWND active = activeModalWindow()) report(desktop::Event::What::MenuClosed, active);
     return command;
@@ -110,14 +113,18 @@ HMENU standardSystemMenu(HWND window) {
 
 }  // namespace
 
-std::optional<std::vector<desktop::MenuItem>> openMenu() {
-    if (tracking().menu == nullptr) return std::nullopt;
-    return describe(tracking().menu);
-}
-
-std::optional<desktop::Point> openMenuPosition() {
-    if (tracking().menu == nullptr) return std::nullopt;
-    return desktop::Point{tracking().at.x, tracking().at.y};
+std::optional<desktop::OpenMenu> openMenu() {
+    const Tracking& state = tracking();
+    if (state.menu == nullptr) return std::nullopt;
+    desktop::OpenMenu menu;
+    POINT at = state.at;
+    if (isLive(state.owner)) {
+        menu.window = reinterpret_cast<desktop::Handle>(state.owner);
+        ScreenToClient(state.owner, &at);
+    }
+    menu.at = {at.x, at.y};
+    menu.items = describe(state.menu);
+    return menu;
 }
 
 std::string chooseFromOpenMenu(int command) {
@@ -137,7 +144,10 @@ bool systemMenuOffers(HWND window, int command) {
 
 void trackSystemMenu(HWND window) {
     if ((window->style & WS_SYSMENU) == 0) return;
-    const int command = track(GetSystemMenu(window, FALSE), clientOrigin(window));
+    // It opens at the top-left corner of the window's client area.
+    POINT corner{0, 0};
+    ClientToScreen(window, &corner);
+    const int command = track(GetSystemMenu(window, FALSE), window, corner);
     if (command != 0) PostMessageA(window, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
 }
 
@@ -195,7 +205,7 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR caption) {
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT) {
     if (menu == nullptr || !isLive(owner)) return FALSE;
-    const int command = track(menu, POINT{x, y});
+    const int command = track(menu, topLevelOf(owner), POINT{x, y});
     if ((flags & TPM_RETURNCMD) != 0) return command;
     if (command != 0) PostMessageA(owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
     return TRUE;

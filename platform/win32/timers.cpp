@@ -80,7 +80,10 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC callback) {
     } else {
         all.push_back({window, id, period, due, callback});
     }
-    report(desktop::Event::What::TimerSet, window, {}, static_cast<long long>(id), period);
+    desktop::Event event = eventOf(desktop::Event::What::TimerSet, window);
+    event.timer = id;
+    event.period = period;
+    report(event);
     return id;
 }
 
@@ -88,6 +91,8 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
     auto existing = findTimer(window, id);
     if (existing == timers().end()) return FALSE;
     timers().erase(existing);
-    report(desktop::Event::What::TimerKill, window, {}, static_cast<long long>(id));
+    desktop::Event event = eventOf(desktop::Event::What::TimerKill, window);
+    event.timer = id;
+    report(event);
     return TRUE;
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,6 @@ struct HWND__ {
     bool iconic = false;
     bool destroying = false;
     bool modal = false;                 // a dialog run in a modal loop of its own, its owner disabled
-    std::optional<POINT> screenOrigin;  // a top-level window's client area, in pixels, where the desktop put it
 
     // Dialogs.
     std::string name;  // the transcript's name of a top-level window: the template id, or "box"
@@ -50,8 +48,9 @@ struct HWND__ {
     HMENU systemMenu = nullptr;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
-    std::string boxIcon;
-    std::string boxButtons;
+    desktop::BaseUnits units;  // a dialog's, as its desktop gave them for its font
+    desktop::BoxIcon boxIcon = desktop::BoxIcon::None;
+    desktop::BoxButtons boxButtons = desktop::BoxButtons::Ok;
 
     std::unique_ptr<win32::ControlData> control;
 
@@ -68,12 +67,14 @@ const std::vector<HWND>& liveWindows();
 HWND topLevelOf(HWND window);
 std::string controlName(HWND window);  // "102:1024", or "102" for a top-level window
 
-// Reports one observable change to the desktop.
-void report(desktop::Event::What what, HWND window, const std::string& text = {}, long long a = 0, long long b = 0);
+// Reports one observable change to the desktop: an event of the window with its names filled
+// in, which the caller completes with the fields its kind carries.
+desktop::Event eventOf(desktop::Event::What what, HWND window);
+void report(const desktop::Event& event);
+void report(desktop::Event::What what, HWND window, const std::string& text = {});
 
-// Base units of the dialog font, in pixels: the layer's own geometry (menus, screen points).
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
+// The base units of the window's dialog: what its dialog units are converted with.
+desktop::BaseUnits unitsOf(HWND window);
 
 HWND createWindow(const std::string& className, const std::string& text, DWORD style, DWORD exStyle,
                   const RECT& rect, HWND parent, int id);
@@ -111,9 +112,6 @@ bool isTimerOf(HWND window, UINT_PTR id);
 
 // Opens the system menu of a window as a pop-up at its top left, as Alt+Space does.
 void trackSystemMenu(HWND window);
-
-// The origin of a window's client area on the screen, in pixels.
-POINT clientOrigin(HWND window);
 
 // Sets a window's text as a person typed it: no report of a change by the program.
 void setTextByPerson(HWND window, const std::string& text);

@@ -20,15 +20,6 @@
 namespace desktop::qt {
 namespace {
 
-// Style bits of the layer's windows that change how a control looks or takes input.
-constexpr std::uint32_t kDefaultButton = 0x0001;
-constexpr std::uint32_t kReadOnly = 0x0800;
-constexpr std::uint32_t kCentered = 0x0001;
-constexpr std::uint32_t kSystemMenu = 0x00080000;
-constexpr std::uint32_t kMinimizeBox = 0x00020000;
-constexpr std::uint32_t kAcceptFiles = 0x00000010;
-constexpr std::uint32_t kToolWindow = 0x00000080;
-
 const char kHandleProperty[] = "tandrelHandle";
 
 // A check box whose state only the layer changes: a click is handed on, not toggled here.
@@ -65,21 +56,23 @@ QImage rgbImage(const std::vector<std::uint8_t>& pixels, int width, int height, 
     return QImage(pixels.data(), width, height, width * bytes, format).copy();
 }
 
-QStyle::StandardPixmap boxPixmap(const std::string& icon) {
-    if (icon == "QUESTION") return QStyle::SP_MessageBoxQuestion;
-    if (icon == "STOP") return QStyle::SP_MessageBoxCritical;
-    if (icon == "INFORMATION") return QStyle::SP_MessageBoxInformation;
+QStyle::StandardPixmap boxPixmap(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Question: return QStyle::SP_MessageBoxQuestion;
+    case BoxIcon::Stop: return QStyle::SP_MessageBoxCritical;
+    case BoxIcon::Information: return QStyle::SP_MessageBoxInformation;
+    case BoxIcon::Exclamation:
+    case BoxIcon::None: break;
+    }
     return QStyle::SP_MessageBoxWarning;
 }
 
-bool isToolWindow(const WindowState& state) { return (state.exStyle & kToolWindow) != 0; }
-
-// The buttons of the caption are the layer's: a close box only with a system menu.
+// The caption's buttons are the layer's: a close box only where it says so, no maximise box.
 Qt::WindowFlags flagsFor(const WindowState& state) {
-    Qt::WindowFlags flags = isToolWindow(state) ? Qt::Tool : state.owner != 0 ? Qt::Dialog : Qt::Window;
+    Qt::WindowFlags flags = state.toolWindow ? Qt::Tool : state.owner != 0 ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if ((state.style & kSystemMenu) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if ((state.style & kMinimizeBox) != 0) flags |= Qt::WindowMinimizeButtonHint;
+    if (state.closeBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (state.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
     if (state.topmost) flags |= Qt::WindowStaysOnTopHint;
     return flags;
 }
@@ -88,6 +81,15 @@ QImage iconOf(const Screen& screen, Handle window) {
     int width = 0, height = 0;
     auto icon = screen.icon(window, width, height);
     return rgbImage(icon, width, height, QImage::Format_RGBA8888, 4);
+}
+
+Qt::Alignment alignmentOf(Alignment alignment) {
+    switch (alignment) {
+    case Alignment::Center: return Qt::AlignHCenter;
+    case Alignment::Right: return Qt::AlignRight;
+    case Alignment::Left: break;
+    }
+    return Qt::AlignLeft;
 }
 
 }  // namespace
@@ -99,30 +101,31 @@ WindowView::WindowView(const WindowState& state, WindowView* owner, Screen& scre
       input_(input),
       painted_(std::move(painted)),
       handle_(state.handle),
-      name_(state.name) {
+      units_(state.units) {
     setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(handle_));
     // The focus is always shown, as a dialog shows it once the keyboard is used.
     setAttribute(Qt::WA_KeyboardFocusChange);
     setFont(dialogFont(state.fontName, state.pointSize));
-    units_ = baseUnitsOf(font());
     setWindowTitle(QString::fromStdString(state.caption));
+    if (QImage icon = iconOf(screen_, handle_); !icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     build(state);
 }
 
 void WindowView::showFromState(const WindowState& state) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, state.topmost);
     setWindowModality(state.modal ? Qt::WindowModal : Qt::NonModal);
-    // The program sets its icon after the window is made.
-    if (QImage icon = iconOf(screen_, handle_); !icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    if (!placedOnce_) place(state);
-    placedOnce_ = true;
-    // Only the independent application window has a task-bar entry.
-    setWindowManagerHints(*this, {state.owner != 0 || isToolWindow(state), (state.style & kSystemMenu) == 0});
-    show();
+    if (!placed_) place(state);
+    placed_ = true;
+    // Only an independent application window has a task-bar entry.
+    setWindowManagerHints(*this, {state.owner != 0 || state.toolWindow, !state.closeBox && !state.minimizeBox});
+    if (state.minimized)
+        showMinimized();
+    else
+        show();
 }
 
 // The window manager places an application window; a window with an owner is centred on it;
-// an independent tool window stands where its template puts it on the screen.
+// an independent tool window stands where its template puts it on the screen. A window is
+// placed once: where a person moved it, it stays.
 void WindowView::place(const WindowState& state) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
@@ -131,7 +134,7 @@ void WindowView::place(const WindowState& state) {
         const QWidget* owner = parentWidget();
         const QRect around = owner != nullptr && owner->isVisible() ? owner->frameGeometry() : area;
         at = around.center() - QPoint(width() / 2, height() / 2);
-    } else if (isToolWindow(state)) {
+    } else if (state.toolWindow) {
         at = toPixels(state.rect, units_).topLeft();
     } else {
         return;
@@ -143,26 +146,19 @@ void WindowView::place(const WindowState& state) {
     move(at);
 }
 
-void WindowView::reportPlace() {
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    input_.placed(handle_, origin.x(), origin.y());
-}
-
-void WindowView::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    reportPlace();
-}
-
-void WindowView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    reportPlace();
+// A window without a minimise box that the window manager minimised anyway comes back.
+void WindowView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+    if (auto state = screen_.window(handle_); state && !state->minimizeBox && !state->minimized)
+        QMetaObject::invokeMethod(this, [this] { showNormal(); }, Qt::QueuedConnection);
 }
 
 void WindowView::build(const WindowState& state) {
     for (Control& control : controls_) delete control.widget;
     controls_.clear();
     boxIcon_ = state.boxIcon;
-    setFixedSize(toPixels(state.rect, units_).size());
+    placeWindow(state);
     setEnabled(state.enabled);
     QWidget* previous = nullptr;
     for (const ControlState& item : state.controls) {
@@ -174,8 +170,7 @@ void WindowView::build(const WindowState& state) {
         widget->setVisible(item.visible);
         if (previous != nullptr) setTabOrder(previous, widget);
         previous = widget;
-        const bool defaultButton = item.kind == Kind::Button && (item.style & 0xF) == kDefaultButton;
-        controls_.push_back({item.handle, item.id, item.kind, widget, item.playing, false, defaultButton});
+        controls_.push_back({item.handle, item.id, item.kind, widget, item.playing, false, item.defaultButton});
         if (item.kind == Kind::Animation) showFrame(controls_.back());
         if (item.focused) widget->setFocus(Qt::OtherFocusReason);
     }
@@ -184,6 +179,9 @@ void WindowView::build(const WindowState& state) {
         if (control.kind == Kind::Frame) control.widget->lower();
     showDefaultFor(focusWidget());
 }
+
+// The size is the template's; where the window stands is the window manager's or a person's.
+void WindowView::placeWindow(const WindowState& state) { setFixedSize(toPixels(state.rect, units_).size()); }
 
 // A focused push button is the one Enter presses, so it looks the default; elsewhere the
 // template's default button does.
@@ -194,6 +192,69 @@ void WindowView::showDefaultFor(const QWidget* focused) {
             button->setDefault(onButton ? button == focused : control.defaultButton);
 }
 
+// The flags a control's widget follows while it lives: read-only, default, drops.
+void WindowView::applyFlags(QWidget* widget, const ControlState& state) {
+    if (auto* button = qobject_cast<QPushButton*>(widget)) button->setDefault(state.defaultButton);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        const bool wasReadOnly = edit->isReadOnly();
+        edit->setReadOnly(state.readOnly);
+        edit->setFrame(state.border);
+        // A read-only field sits on the dialog's own colour.
+        if (state.readOnly) {
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+            edit->setPalette(palette);
+        } else if (wasReadOnly) {
+            edit->setPalette(QPalette());
+        }
+    }
+    if (auto* list = dynamic_cast<LogList*>(widget)) list->acceptDrops(state.acceptsDrops);
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && state.kind == Kind::Static)
+        label->setAlignment(alignmentOf(state.alignment) | Qt::AlignTop);
+}
+
+void WindowView::restate(const WindowState& state, const Event& event) {
+    if (event.control != 0) {
+        const Control* control = find(event.control);
+        if (control == nullptr) return;
+        for (const ControlState& item : state.controls) {
+            if (item.handle != event.control) continue;
+            if (event.what == Event::What::Flags) {
+                const_cast<Control*>(control)->defaultButton = item.defaultButton;
+                applyFlags(control->widget, item);
+                showDefaultFor(focusWidget());
+            }
+            if (event.what == Event::What::Move) control->widget->setGeometry(toPixels(item.rect, units_));
+            if (event.what == Event::What::Icon && item.kind == Kind::Icon) showIcon(control->widget, item.handle);
+        }
+        return;
+    }
+    switch (event.what) {
+    case Event::What::Flags: {
+        const bool shown = isVisible();
+        setWindowFlags(flagsFor(state));
+        if (state.minimized) {
+            showMinimized();
+        } else if (shown) {
+            showNormal();
+        }
+        break;
+    }
+    case Event::What::Move:
+        placeWindow(state);
+        break;
+    case Event::What::Icon: {
+        int width = 0, height = 0;
+        auto icon = screen_.icon(handle_, width, height);
+        if (QImage image = rgbImage(icon, width, height, QImage::Format_RGBA8888, 4); !image.isNull())
+            setWindowIcon(QIcon(QPixmap::fromImage(image)));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 QWidget* WindowView::makeWidget(const ControlState& state) {
     const QString text = QString::fromStdString(state.text);
     const Handle handle = state.handle;
@@ -201,7 +262,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
     case Kind::Button: {
         auto* button = new QPushButton(text, this);
         button->setAutoDefault(false);
-        button->setDefault((state.style & 0xF) == kDefaultButton);
+        applyFlags(button, state);
         connect(button, &QPushButton::clicked, this, [this, handle] { input_.click(handle); });
         return button;
     }
@@ -213,14 +274,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
     }
     case Kind::Edit: {
         auto* edit = new QLineEdit(text, this);
-        edit->setReadOnly((state.style & kReadOnly) != 0);
-        edit->setFrame((state.style & 0x00800000) != 0 || (state.exStyle & 0x200) != 0);
-        if (edit->isReadOnly()) {
-            // A read-only field sits on the dialog's own colour, as on the original.
-            QPalette palette = edit->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-            edit->setPalette(palette);
-        }
+        applyFlags(edit, state);
         connect(edit, &QLineEdit::textEdited, this,
                 [this, handle](const QString& now) { input_.type(handle, now.toStdString()); });
         return edit;
@@ -230,7 +284,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
             this, {[this, handle](int row, bool twice) { input_.select(handle, row, twice); },
                    [this, handle](const std::vector<std::string>& paths) { return screen_.dropRefusal(handle, paths).empty(); },
                    [this, handle](const std::vector<std::string>& paths) { input_.drop(handle, paths); }});
-        list->acceptDrops((state.exStyle & kAcceptFiles) != 0);
+        applyFlags(list, state);
         for (const std::string& line : state.lines) list->insertLine(-1, QString::fromStdString(line));
         list->setSelection(state.selection);
         list->setTop(state.top);
@@ -266,7 +320,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
     }
     auto* label = new QLabel(text, this);
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment(((state.style & 0x3) == kCentered ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    applyFlags(label, state);
     return label;
 }
 
@@ -297,10 +351,9 @@ const WindowView::Control* WindowView::find(Handle control) const {
 
 bool WindowView::hasControl(Handle control) const { return find(control) != nullptr; }
 
-Handle WindowView::controlWithId(int id) const {
-    for (const Control& item : controls_)
-        if (item.id == id) return item.handle;
-    return 0;
+QWidget* WindowView::widgetOf(Handle control) {
+    const Control* item = find(control);
+    return item != nullptr ? item->widget : this;
 }
 
 Handle WindowView::handleOf(const QWidget* widget) {
@@ -332,32 +385,32 @@ void WindowView::apply(const Event& event) {
         }
         break;
     case Event::What::Enable:
-        widget->setEnabled(event.a != 0);
+        widget->setEnabled(event.enabled);
         break;
     case Event::What::Show:
     case Event::What::Hide:
         widget->setVisible(event.what == Event::What::Show);
         break;
     case Event::What::Check:
-        if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(event.a != 0);
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(event.check != 0);
         break;
     case Event::What::ListReset:
         static_cast<LogList*>(widget)->reset();
         break;
     case Event::What::ListAdd:
-        static_cast<LogList*>(widget)->insertLine(static_cast<int>(event.a), text);
+        static_cast<LogList*>(widget)->insertLine(event.line, text);
         break;
     case Event::What::ListTop:
-        static_cast<LogList*>(widget)->setTop(static_cast<int>(event.a));
+        static_cast<LogList*>(widget)->setTop(event.line);
         break;
     case Event::What::ListSelect:
-        static_cast<LogList*>(widget)->setSelection(static_cast<int>(event.a));
+        static_cast<LogList*>(widget)->setSelection(event.line);
         break;
     case Event::What::ProgressRange:
-        static_cast<QProgressBar*>(widget)->setRange(static_cast<int>(event.a), static_cast<int>(event.b));
+        static_cast<QProgressBar*>(widget)->setRange(event.rangeLow, event.rangeHigh);
         break;
     case Event::What::ProgressPos:
-        static_cast<QProgressBar*>(widget)->setValue(static_cast<int>(event.a));
+        static_cast<QProgressBar*>(widget)->setValue(event.position);
         break;
     case Event::What::AnimPlay:
     case Event::What::AnimStop:
@@ -428,21 +481,30 @@ std::vector<std::string> WindowView::layoutDump() const {
     return lines;
 }
 
-std::vector<std::string> WindowView::screenDump() const {
+std::vector<std::string> WindowView::screenDump(const std::string& name) const {
     const auto rect = [](const QPoint& at, const QSize& size) {
         return std::to_string(at.x()) + " " + std::to_string(at.y()) + " " + std::to_string(size.width()) + " " +
                std::to_string(size.height());
     };
-    std::vector<std::string> lines{"window " + name_ + " " + rect(mapToGlobal(QPoint(0, 0)), size())};
+    std::vector<std::string> lines{"window " + name + " " + rect(mapToGlobal(QPoint(0, 0)), size())};
     for (const Control& control : controls_)
         if (control.widget->isVisibleTo(this))
-            lines.push_back("place " + name_ + " " + std::to_string(control.id) + " " +
+            lines.push_back("place " + name + " " + std::to_string(control.id) + " " +
                             rect(control.widget->mapToGlobal(QPoint(0, 0)), control.widget->size()));
     return lines;
 }
 
 void WindowView::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // Some window managers offer a close on every window: where the window has no close box,
+    // it asks what Escape asks (the prompt's Cancel).
+    if (auto state = screen_.window(handle_); state && !state->closeBox) {
+        Input::Keystroke escape;
+        escape.key = Input::Key::Escape;
+        escape.window = handle_;
+        input_.key(escape);
+        return;
+    }
     input_.closeBox(handle_);
 }
 

@@ -18,7 +18,6 @@ public:
                std::function<void(WindowView&)> painted);
 
     Handle handle() const { return handle_; }
-    const std::string& name() const { return name_; }
 
     // Makes the controls anew from the layer's state (a message box is filled after it opens).
     void build(const WindowState& state);
@@ -26,13 +25,16 @@ public:
     void showFromState(const WindowState& state);
     // A control's event: text, enable, show, check, list, progress, animation, focus.
     void apply(const Event& event);
+    // Follows a Flags, Move or Icon event of the window or one of its controls.
+    void restate(const WindowState& state, const Event& event);
     void repaintControl(Handle control, bool now);
     void advanceAnimations();
     void showAnimationFrames();
     bool hasControl(Handle control) const;
     // The control a point of this window falls on, else the window itself.
     Handle controlAt(QPoint windowPoint) const;
-    Handle controlWithId(int id) const;
+    // The widget that shows a control, or the window itself.
+    QWidget* widgetOf(Handle control);
     static Handle handleOf(const QWidget* widget);
 
     // "units X Y" (the base units), "id x y w h visible need" for every control, need being the width its caption takes;
@@ -40,13 +42,12 @@ public:
     std::vector<std::string> layoutDump() const;
     // "window NAME X Y W H" (the client area on the screen), then "place NAME ID X Y W H" for
     // every visible control, in screen pixels.
-    std::vector<std::string> screenDump() const;
+    std::vector<std::string> screenDump(const std::string& name) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Control {
@@ -59,23 +60,23 @@ private:
         bool defaultButton = false;
     };
     QWidget* makeWidget(const ControlState& state);
+    void applyFlags(QWidget* widget, const ControlState& state);
+    void placeWindow(const WindowState& state);
     void showFrame(const Control& control);
     void showIcon(QWidget* widget, Handle source);
     const Control* find(Handle control) const;
     void showDefaultFor(const QWidget* focused);
     void place(const WindowState& state);
-    void reportPlace();
     int captionWidth(const Control& control) const;
 
     Screen& screen_;
     Input& input_;
     std::function<void(WindowView&)> painted_;
     Handle handle_;
-    std::string name_;
-    std::string boxIcon_;
+    BoxIcon boxIcon_ = BoxIcon::None;
     BaseUnits units_;
     std::vector<Control> controls_;
-    bool placedOnce_ = false;
+    bool placed_ = false;
 };
 
 }  // namespace desktop::qt
