@@ -112,6 +112,8 @@ WindowView::WindowView(const WindowState& state, WindowView* owner, Screen& scre
 }
 
 void WindowView::showFromState(const WindowState& state) {
+    // What the window manager was told holds while the window stays shown.
+    if (isVisible() && !isMinimized()) return;
     setWindowModality(state.modal ? Qt::WindowModal : Qt::NonModal);
     if (!placed_) place(state);
     placed_ = true;
@@ -131,9 +133,12 @@ void WindowView::place(const WindowState& state) {
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
     QPoint at;
     if (state.owner != 0) {
+        // The frame is centred on the owner's, taken to be of the owner's thickness.
         const QWidget* owner = parentWidget();
-        const QRect around = owner != nullptr && owner->isVisible() ? owner->frameGeometry() : area;
-        at = around.center() - QPoint(width() / 2, height() / 2);
+        const bool onOwner = owner != nullptr && owner->isVisible();
+        const QRect around = onOwner ? owner->frameGeometry() : area;
+        const QSize frame = size() + (onOwner ? owner->frameGeometry().size() - owner->size() : QSize());
+        at = around.center() - QPoint(frame.width() / 2, frame.height() / 2);
     } else if (state.toolWindow) {
         at = toPixels(state.rect, units_).topLeft();
     } else {
