@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/drives.h"
+#include "platform/win32/layer.h"
 #include "res/resource.h"
 #include "tests/drive_sandbox.h"
 #include "tests/test_desktop.h"
@@ -201,6 +202,27 @@ TEST_F(DesktopBoundary, MediaGoInAndOutThroughTheirOwnInterface) {
     ASSERT_TRUE(root.has_value()) << "expected drive A to hold the inserted medium, got error " << error;
     EXPECT_EQ(root->hostFolder, sandbox.folder('B'));
     EXPECT_EQ(desk.media().insert('1', sandbox.folder('B')), "no drive 1");
+}
+
+INT_PTR quitOnThirdTick(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+    if (message == WM_TIMER && ++*reinterpret_cast<int*>(GetWindowLongPtrA(dialog, GWLP_USERDATA)) == 3) PostQuitMessage(0);
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// Left without input, the minimal desktop lets time run on to each timer, as a dummy driver would.
+TEST(MinimalDesktop, WithNoStepsLeftTimeRunsToTheNextTimer) {
+    desktop::minimal::MinimalDesktop desk;
+    win32::attachDesktop(desk);
+    int ticks = 0;
+    HWND dialog = testdesk::openDialog(testdesk::dialogTemplate(7, {}), nullptr, quitOnThirdTick, reinterpret_cast<LPARAM>(&ticks));
+    SetTimer(dialog, 1, 250, nullptr);
+    testdesk::runUntilQuit();
+    DestroyWindow(dialog);
+    win32::detachDesktop(desk);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(desk.now(), 750u) << "expected the clock at the third tick";
+    EXPECT_EQ(desk.eventsOf(Event::What::TimerTick).size(), 3u);
 }
 
 }  // namespace

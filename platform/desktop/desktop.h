@@ -13,16 +13,24 @@
 //      of a long operation.
 //   3. Show what notify() reports. Every change of state comes as one Event; after Open, read the
 //      window's whole state with Screen::window and build it; after any other event either apply
-//      the event's fields or read the state again. A desktop never needs to poll the Screen.
+//      the event's fields or read the state again. Only a playing animation's frame moves
+//      without an event (it follows the clock): read Screen::animationFrame while it plays.
+//      A message box is a window like the others; a person answers it by clicking its buttons.
+//      On Menu, show Screen::openMenu at its place and answer with Input::chooseMenu (0 when
+//      the person dismisses it); on MenuClosed, take it away.
 //   4. Turn a person's acts into Input calls. Each call answers "" when the layer took the input,
 //      or a one-line reason why a person could not have done it (a disabled control, a menu that
 //      is open); the input then did nothing.
 //   5. Give the base units of a dialog font (baseUnits): the layer lays every window out in
 //      dialog units and converts with exactly these, so a desktop that places its widgets with
 //      the same BaseUnits::pixels gets the pixels the program computes.
-// platform/desktop/minimal is the smallest complete desktop, a template to start from.
+//   6. Optionally play a Script (see below) where a person would act: that is how the same
+//      scripts run on every desktop.
+// platform/desktop/minimal is the smallest complete desktop, a template to start from;
+// platform/desktop/headless plays scripts on a virtual clock and prints every event.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,6 +38,14 @@
 #include <vector>
 
 namespace desktop {
+
+// The clock's last millisecond; UINT64_MAX itself stands for "never".
+constexpr std::uint64_t kEndOfTime = UINT64_MAX - 1;
+
+// time + milliseconds on a desktop's clock, which stops at the end of time.
+constexpr std::uint64_t clockPlus(std::uint64_t time, std::uint64_t milliseconds) {
+    return time >= kEndOfTime || milliseconds > kEndOfTime - time ? kEndOfTime : time + milliseconds;
+}
 
 // A window or control of the layer, as the layer names it; 0 is none. A handle stays valid
 // until the window's Destroy event (for a control: its window's).
@@ -97,7 +113,7 @@ struct WindowState {
     int pointSize = 8;
     BaseUnits units;   // what the layer converts this window's dialog units with
     bool visible = false, enabled = true;
-    bool main = false;        // the program's main window: closing it for good ends the program
+    bool main = false;        // the program's main window: when it ends, the program ends
     bool topmost = false;     // stays above other windows
     bool toolWindow = false;  // a small caption, no task-bar entry
     bool closeBox = false;    // the caption has a close box (Input::closeBox)
@@ -158,7 +174,9 @@ public:
     // without a point, at its middle.
     virtual std::string contextMenu(Handle control, std::optional<Point> at) = 0;
     virtual std::string chooseMenu(int command) = 0;  // 0 dismisses the open menu
-    virtual std::string systemCommand(Handle window, int command) = 0;  // an item of the window's system menu
+    // A command of the window's system menu by its id, as a script names it; a person opens
+    // that menu with Alt+Space (key), and it then comes as a Menu event like any pop-up.
+    virtual std::string systemCommand(Handle window, int command) = 0;
     virtual std::string closeBox(Handle window) = 0;
     // Ends the window as its program lets a person end it (its OK or Quit button), refused
     // where a person could not now. A desktop that must end the program uses it on the main
@@ -224,8 +242,8 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     virtual void attach(Screen& screen, Input& input, Media& media) = 0;
-    // Milliseconds since the desktop started; never goes back, and stays below UINT64_MAX,
-    // which the layer takes as "never".
+    // Milliseconds since the desktop started; never goes back and never passes kEndOfTime
+    // (a virtual clock moves with clockPlus).
     virtual std::uint64_t now() const = 0;
     // Blocks until a person gives input or the deadline (on this clock) comes.
     virtual void waitForInput(std::optional<std::uint64_t> deadline) = 0;

@@ -22,6 +22,10 @@ struct DriveSpec {
 // One `--drive` value: "X=PATH" or "X=PATH,mountpoint". A relative PATH is made absolute.
 std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error);
 
+// One line of the config file, a relative PATH taken from base: a spec, or nullopt with an
+// empty error for a blank or comment line, or nullopt with why.
+std::optional<DriveSpec> parseConfigLine(std::string_view line, const std::string& base, std::string& error);
+
 // Where the config file lives: $XDG_CONFIG_HOME (or ~/.config) + "/tandrel/drives.conf".
 std::string configFilePath();
 // Where the default drive folders live: $XDG_DATA_HOME (or ~/.local/share) + "/tandrel".

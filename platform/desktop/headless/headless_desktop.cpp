@@ -26,7 +26,7 @@ void HeadlessDesktop::notify(const Event& event) {
 
 void HeadlessDesktop::beep(std::uint32_t frequency, std::uint32_t milliseconds) {
     print("beep " + std::to_string(frequency) + " " + std::to_string(milliseconds));
-    clock_ += milliseconds;
+    clock_ = clockPlus(clock_, milliseconds);
 }
 
 void HeadlessDesktop::finished(int exitCode) {
@@ -70,7 +70,7 @@ void HeadlessDesktop::waitForInput(std::optional<std::uint64_t> deadline) {
         case Script::Line::Kind::End:
             scriptEnded();
         case Script::Line::Kind::Wait:
-            waitUntil_ = clock_ + line.milliseconds;
+            waitUntil_ = clockPlus(clock_, line.milliseconds);
             continue;
         case Script::Line::Kind::Pump:
             pumps_.push_back({line.polls, line.pumped});

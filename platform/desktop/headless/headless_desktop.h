@@ -22,7 +22,7 @@ public:
     void notify(const Event& event) override;
     void repaint(Handle) override {}
     void beep(std::uint32_t frequency, std::uint32_t milliseconds) override;
-    void sleep(std::uint32_t milliseconds) override { clock_ += milliseconds; }
+    void sleep(std::uint32_t milliseconds) override { clock_ = clockPlus(clock_, milliseconds); }
     // The dialog manager's base units of the 8-point sans font, on every machine alike.
     BaseUnits baseUnits(const std::string&, int) override { return {}; }
     void finished(int exitCode) override;

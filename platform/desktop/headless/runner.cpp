@@ -1,6 +1,7 @@
 #include "platform/desktop/headless/runner.h"
 
 #include <cctype>
+#include <charconv>
 
 namespace desktop::headless {
 namespace {
@@ -103,12 +104,11 @@ std::string ScriptRunner::resolveControl(const std::string& name, Handle& contro
         window = screen_.window(screen_.activeWindow());
         if (!window) return "no window is active";
     }
+    // The whole id or nothing: "1x" or an id beyond an int names no control.
     int id = 0;
-    try {
-        id = std::stoi(idText);
-    } catch (...) {
+    const char* end = idText.data() + idText.size();
+    if (auto [stop, error] = std::from_chars(idText.data(), end, id); error != std::errc() || stop != end || idText.empty())
         return "'" + name + "' names no control";
-    }
     for (const ControlState& c : window->controls) {
         if (c.id == id) {
             control = c.handle;
@@ -119,7 +119,7 @@ std::string ScriptRunner::resolveControl(const std::string& name, Handle& contro
 }
 
 bool ScriptRunner::refuse(const Command& command, const std::string& reason) {
-    print_("refused " + command.text + ": " + reason);
+    print_(oneLine("refused " + command.text + ": " + reason));
     return false;
 }
 

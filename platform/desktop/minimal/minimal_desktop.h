@@ -24,7 +24,7 @@ public:
     // Queues a step, carried out when the program next waits for input.
     void then(Step step);
     void onIdle(Idle idle) { idle_ = std::move(idle); }
-    void advance(std::uint64_t milliseconds) { clock_ += milliseconds; }
+    void advance(std::uint64_t milliseconds) { clock_ = clockPlus(clock_, milliseconds); }
     // The base units it gives every dialog font from now on.
     void setBaseUnits(BaseUnits units) { units_ = units; }
 
@@ -43,8 +43,8 @@ public:
     void pollInput() override {}
     void notify(const Event& event) override { events_.push_back(event); }
     void repaint(Handle) override {}
-    void beep(std::uint32_t, std::uint32_t milliseconds) override { clock_ += milliseconds; }
-    void sleep(std::uint32_t milliseconds) override { clock_ += milliseconds; }
+    void beep(std::uint32_t, std::uint32_t milliseconds) override { advance(milliseconds); }
+    void sleep(std::uint32_t milliseconds) override { advance(milliseconds); }
     BaseUnits baseUnits(const std::string&, int) override { return units_; }
     void finished(int) override {}
 

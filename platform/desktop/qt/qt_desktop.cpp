@@ -357,7 +357,7 @@ private:
             scriptEnded_ = true;
             return false;
         case Script::Line::Kind::Wait:
-            scriptWaitUntil_ = now() + line.milliseconds;
+            scriptWaitUntil_ = clockPlus(now(), line.milliseconds);
             return true;
         case Script::Line::Kind::Pump:
             // Real time has no fixed count of empty polls: the pumped input is given at once.
