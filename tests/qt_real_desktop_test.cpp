@@ -457,6 +457,24 @@ TEST_F(RealDesktop, DialogsAndBoxesBelongToTheirOwnerAndTakeTheirKeys) {
     EXPECT_FALSE(contains(property(*main, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
 }
 
+TEST_F(RealDesktop, InputGivenWhileTheProgramDoesNotPumpIsDeliveredWhenItNextTakesInput) {
+    startProgram();
+    const auto beep = placeOf("102", 1043), verify = placeOf("102", 1044), path = placeOf("102", 1000);
+    ASSERT_TRUE(beep && verify && path);
+    // Stopped, the program takes nothing, as during a long silent stretch of an operation.
+    ASSERT_EQ(::kill(program_, SIGSTOP), 0);
+    click(*beep);
+    click(*verify);
+    click(*path);
+    key("ctrl+a");
+    tool({"xdotool", "type", "--delay", "20", "b:\\x"});
+    ASSERT_EQ(::kill(program_, SIGCONT), 0);
+    EXPECT_TRUE(eventually([&] {
+        return dumpHas("control 102:1043", "check=0") && dumpHas("control 102:1044", "check=1") &&
+               dumpHas("control 102:1000", "\"b:\\\\x\"");
+    })) << dump();
+}
+
 TEST_F(RealDesktop, TheKeyboardOpensThePopUpAtTheClientAreasTopLeftPlusFive) {
     startProgram();
     const auto main = windowOf("102");

@@ -86,7 +86,8 @@ void LogList::paintEvent(QPaintEvent*) {
     const int top = verticalScrollBar()->value();
     const int left = kMargin - horizontalScrollBar()->value();
     const int height = rowHeight();
-    const int last = std::min(static_cast<int>(lines_.size()), top + visibleRows() + 1);
+    // Whole lines only: a line that does not fit below the others is left for the scroll bar.
+    const int last = std::min(static_cast<int>(lines_.size()), top + visibleRows());
     for (int row = top; row < last; ++row) {
         const QRect place(0, (row - top) * height, viewport()->width(), height);
         if (row == selection_) {
