@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 
 namespace desktop::qt {
@@ -99,6 +100,26 @@ void LogList::paintEvent(QPaintEvent*) {
         painter.drawText(place.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          lines_[row]);
     }
+    // The focus is a dotted frame round the selected line, or round the top line without one.
+    if (hasFocus()) {
+        const int row = selection_ >= top && selection_ < top + visibleRows() ? selection_ - top : 0;
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        focus.rect = QRect(0, row * height, viewport()->width(), height);
+        focus.backgroundColor = palette().base().color();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void LogList::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LogList::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void LogList::resizeEvent(QResizeEvent* event) {

@@ -425,6 +425,8 @@ void WindowView::apply(const Event& event) {
         showFrame(*control);
         break;
     case Event::What::Focus:
+        // Qt forgets to show the focus after a mouse click; the focus is always shown here.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         widget->setFocus(Qt::OtherFocusReason);
         showDefaultFor(widget);
         break;
