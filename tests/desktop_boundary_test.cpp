@@ -86,6 +86,18 @@ TEST_F(DesktopBoundary, AChangedFlagIsReportedAndReadsBackFromTheState) {
     EXPECT_TRUE(window.topmost);
 }
 
+TEST_F(DesktopBoundary, FocusLeavingEveryControlIsReportedOnTheWindow) {
+    HWND dialog = testdesk::openDialog(testdesk::dialogTemplate(7, {testdesk::pushButton(kButton, "B")}));
+    SetFocus(GetDlgItem(dialog, kButton));
+    desk.clearEvents();
+    EnableWindow(GetDlgItem(dialog, kButton), FALSE);
+    const auto focus = desk.eventsOf(Event::What::Focus);
+    ASSERT_EQ(focus.size(), 1u) << "expected the disabled button's focus to go, and the window told";
+    EXPECT_EQ(focus[0].window, testdesk::handleOf(dialog));
+    EXPECT_EQ(focus[0].control, 0u);
+    EXPECT_FALSE(controlOf(stateOf(dialog), kButton).focused);
+}
+
 TEST_F(DesktopBoundary, InputOfAPersonIsMarkedAndTheProgramsIsNot) {
     HWND dialog = testdesk::openDialog(testdesk::dialogTemplate(7, {testdesk::editField(kEdit)}));
     HWND edit = GetDlgItem(dialog, kEdit);

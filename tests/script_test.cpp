@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/desktop/diagnostic.h"
 #include "platform/desktop/headless/script.h"
 
 namespace {
@@ -144,7 +145,7 @@ struct OneLineCase {
 class ScriptDiagnostic : public testing::TestWithParam<OneLineCase> {};
 
 TEST_P(ScriptDiagnostic, IsOneLineWithControlBytesInHexForm) {
-    EXPECT_EQ(desktop::headless::oneLine(GetParam().text), GetParam().written);
+    EXPECT_EQ(desktop::oneLine(GetParam().text), GetParam().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -215,7 +215,7 @@ struct Event {
         Box,          // a message box has its text, icon and buttons: read its state
         Menu,         // a pop-up menu opened: read Screen::openMenu
         MenuClosed,
-        Focus,        // the control has the keyboard focus
+        Focus,        // the control has the keyboard focus; for the window itself, none of its controls has
         Flags,        // a flag of the window or control (read-only, default, topmost, minimized...) changed: read its state
         Move,         // the window's or control's rect changed: read its state
         Icon,         // the window's or icon control's picture changed: read Screen::icon

@@ -41,6 +41,8 @@ HWND SetFocus(HWND window) {
         topLevelOf(window)->savedFocus = window;
         SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
         report(desktop::Event::What::Focus, window);
+    } else if (isLive(previous)) {
+        report(desktop::Event::What::Focus, topLevelOf(previous));
     }
     return previous;
 }

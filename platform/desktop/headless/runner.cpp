@@ -1,5 +1,7 @@
 #include "platform/desktop/headless/runner.h"
 
+#include "platform/desktop/diagnostic.h"
+
 #include <cctype>
 #include <charconv>
 

@@ -1,9 +1,10 @@
 #include "platform/desktop/headless/script.h"
 
+#include "platform/desktop/diagnostic.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <span>
@@ -221,14 +222,6 @@ std::optional<Command> build(std::span<const Token> tokens, int lineNumber, cons
     return command;
 }
 
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-void appendHex(std::string& out, unsigned char c) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-    out += hex;
-}
-
 std::string trimmed(const std::string& line) {
     std::size_t end = line.size();
     while (end > 0 && (line[end - 1] == '\r' || line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
@@ -276,18 +269,6 @@ std::optional<std::vector<Command>> parseScript(std::istream& in, std::string& e
     return commands;
 }
 
-std::string oneLine(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (isControl(c) && c != '\t') {
-            appendHex(out, c);
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 std::string quote(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -297,8 +278,8 @@ std::string quote(const std::string& text) {
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (isControl(c)) {
-                appendHex(out, c);
+            if (isControlByte(c)) {
+                appendHexByte(out, c);
             } else {
                 out += static_cast<char>(c);
             }

@@ -29,8 +29,4 @@ std::optional<Command> parseLine(const std::string& line, int lineNumber, std::s
 // A string in the transcript's quoting: \\ \" \n \t \xHH, bytes from 0x80 up as they are.
 std::string quote(const std::string& text);
 
-// A diagnostic as one line: control bytes other than a tab written in the script's \xHH form,
-// so no message can break a line or carry a terminal's escape sequence.
-std::string oneLine(const std::string& text);
-
 }  // namespace desktop::headless

@@ -18,6 +18,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/desktop/diagnostic.h"
 #include "platform/desktop/qt/qt_start_clock.h"
 #include "platform/desktop/qt/qt_tone.h"
 #include "platform/desktop/qt/qt_units.h"
@@ -259,7 +260,7 @@ public:
     void beep(std::uint32_t frequency, std::uint32_t milliseconds) override {
         const auto samples = squareTone(frequency, milliseconds);
         if (!wavPath_.empty()) {
-            if (!appendToWav(wavPath_, samples)) std::fprintf(stderr, "tandrel: cannot write %s\n", wavPath_.c_str());
+            if (!appendToWav(wavPath_, samples)) std::fprintf(stderr, "tandrel: cannot write %s\n", oneLine(wavPath_).c_str());
             return;
         }
         if (!playTone(samples)) sleep(milliseconds);
@@ -384,7 +385,7 @@ private:
         }
         QCoreApplication::processEvents();
         if (!view->grab().save(QString::fromStdString(options_.screenshot), "PNG")) {
-            std::fprintf(stderr, "tandrel: cannot write the screenshot %s\n", options_.screenshot.c_str());
+            std::fprintf(stderr, "tandrel: cannot write the screenshot %s\n", oneLine(options_.screenshot).c_str());
             endNow(1);
         }
         if (!geometryPath_.empty()) {
@@ -393,7 +394,8 @@ private:
         }
         // Quit as the operator would; when a box or dialog holds the window, end here.
         if (std::string why = input_->finish(view->handle()); !why.empty()) {
-            std::fprintf(stderr, "tandrel: screenshot taken while Quit could not be clicked (%s); ending here\n", why.c_str());
+            std::fprintf(stderr, "tandrel: screenshot taken while Quit could not be clicked (%s); ending here\n",
+                         oneLine(why).c_str());
             endNow(0);
         }
     }
