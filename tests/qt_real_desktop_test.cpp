@@ -124,9 +124,12 @@ protected:
             display_ = ":" + std::to_string(number);
             server_ = scenario::startProcess({pathOf("Xvfb"), display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                                              drives_.environment(), "", root() + "/xvfb.err");
-            // A server that lost the number to another run ends at once.
-            eventually([&] { return !alive(server_) || toolStatus({"xprop", "-root"}) == 0; });
-            if (alive(server_) && toolStatus({"xprop", "-root"}) == 0) return true;
+            // The display is this test's once its lock file names this server; a server that
+            // lost the number to another run ends at once.
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            const auto ours = [&] { return std::atoi(scenario::slurp(lock).c_str()) == server_; };
+            eventually([&] { return !alive(server_) || (ours() && toolStatus({"xprop", "-root"}) == 0); });
+            if (alive(server_) && ours() && toolStatus({"xprop", "-root"}) == 0) return true;
             stop(server_);
         }
         why = "every display from :90 to :199 is taken or Xvfb fails (" + scenario::slurp(root() + "/xvfb.err") + ")";
@@ -159,7 +162,9 @@ protected:
         env.push_back("TANDREL_QT_GEOMETRY=" + root() + "/geometry.txt");
         program_ = scenario::startProcess(args, env, root() + "/out.txt", root() + "/err.txt");
         ASSERT_TRUE(eventually([&] { return windowNamed("Tandrel").has_value(); }))
-            << "the main window never appeared; errors:\n" << scenario::slurp(root() + "/err.txt");
+            << "the main window never appeared; errors:\n" << scenario::slurp(root() + "/err.txt") << "windows:\n"
+            << tool({"xwininfo", "-root", "-tree"}) << "window manager: " << tool({"wmctrl", "-m"})
+            << scenario::slurp(root() + "/openbox.err");
         ASSERT_TRUE(eventually([&] { return dump().find("window 102") != std::string::npos; }));
     }
 
