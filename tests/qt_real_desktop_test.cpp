@@ -281,9 +281,9 @@ protected:
     }
     void key(const std::string& keys) { tool({"xdotool", "key", keys}); }
 
-    // "Delete Disk" / "A:\\" from the log's pop-up menu, answered Yes by its mnemonic; true
-    // once the emptying has finished.
-    bool emptyDriveA() {
+    // "Delete Disk" / "A:\\" chosen from the log's pop-up menu with the keyboard; true once
+    // its Yes/No box is shown.
+    bool askToEmptyDriveA() {
         const auto log = placeOf("102", 1024);
         if (!log) return false;
         click(*log, "3");
@@ -291,7 +291,12 @@ protected:
         key("Up");
         key("Right");
         key("Return");
-        if (!eventually([&] { return windowOf("box").has_value(); })) return false;
+        return eventually([&] { return windowOf("box").has_value(); });
+    }
+
+    // The same, answered Yes by its mnemonic; true once the emptying has finished.
+    bool emptyDriveA() {
+        if (!askToEmptyDriveA()) return false;
         key("y");
         return eventually([&] { return contains(dump(), "\"Finished ! \""); });
     }
@@ -409,12 +414,7 @@ TEST_F(RealDesktop, DialogsAndBoxesBelongToTheirOwnerAndTakeTheirKeys) {
     ASSERT_TRUE(main.has_value());
 
     // A Yes/No box from the pop-up menu: Tab moves to No, Enter presses it.
-    click(*placeOf("102", 1024), "3");
-    ASSERT_TRUE(eventually([&] { return openMenu().has_value(); }));
-    key("Up");
-    key("Right");
-    key("Return");
-    ASSERT_TRUE(eventually([&] { return windowOf("box").has_value(); })) << dump();
+    ASSERT_TRUE(askToEmptyDriveA()) << dump();
     const XWindow box = *windowOf("box");
     EXPECT_TRUE(contains(property(box, "WM_TRANSIENT_FOR"), main->id.substr(2))) << property(box, "WM_TRANSIENT_FOR");
     const std::string states = property(box, "_NET_WM_STATE");
@@ -429,14 +429,8 @@ TEST_F(RealDesktop, DialogsAndBoxesBelongToTheirOwnerAndTakeTheirKeys) {
     EXPECT_TRUE(drives_.exists('A', "ONE.TXT")) << "expected No, the focused button, to be pressed";
 
     // The same box answered by its mnemonic.
-    click(*placeOf("102", 1024), "3");
-    ASSERT_TRUE(eventually([&] { return openMenu().has_value(); }));
-    key("Up");
-    key("Right");
-    key("Return");
-    ASSERT_TRUE(eventually([&] { return windowOf("box").has_value(); })) << dump();
-    key("y");
-    EXPECT_TRUE(eventually([&] { return !drives_.exists('A', "ONE.TXT"); })) << dump();
+    ASSERT_TRUE(emptyDriveA()) << dump();
+    EXPECT_FALSE(drives_.exists('A', "ONE.TXT")) << dump();
 
     // The About box through the program's own system-menu key, and the open-directory dialog.
     clickControl("102", 1024);
