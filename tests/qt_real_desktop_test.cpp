@@ -31,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kWatchdog = 15s;
+constexpr auto kStartWatchdog = 60s;  // a loaded machine starts a server, a window manager or a program slowly
 
 bool onPath(const std::string& tool) {
     for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"})
@@ -98,7 +99,7 @@ protected:
         std::string why;
         if (!startServer(why)) GTEST_SKIP() << "no X server could start: " << why;
         openbox_ = scenario::startProcess({pathOf("openbox"), "--sm-disable"}, xEnvironment(), "", root() + "/openbox.err");
-        if (!eventually([&] { return tool({"wmctrl", "-m"}).find("Openbox") != std::string::npos; }))
+        if (!eventually([&] { return tool({"wmctrl", "-m"}).find("Openbox") != std::string::npos; }, kStartWatchdog))
             GTEST_SKIP() << "openbox did not start on " << display_;
     }
 
@@ -128,7 +129,7 @@ protected:
             // lost the number to another run ends at once.
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
             const auto ours = [&] { return std::atoi(scenario::slurp(lock).c_str()) == server_; };
-            eventually([&] { return !alive(server_) || (ours() && toolStatus({"xprop", "-root"}) == 0); });
+            eventually([&] { return !alive(server_) || (ours() && toolStatus({"xprop", "-root"}) == 0); }, kStartWatchdog);
             if (alive(server_) && ours() && toolStatus({"xprop", "-root"}) == 0) return true;
             stop(server_);
         }
@@ -161,7 +162,7 @@ protected:
         env.push_back("TANDREL_QT_DUMP_ON_SIGNAL=1");
         env.push_back("TANDREL_QT_GEOMETRY=" + root() + "/geometry.txt");
         program_ = scenario::startProcess(args, env, root() + "/out.txt", root() + "/err.txt");
-        ASSERT_TRUE(eventually([&] { return windowNamed("Tandrel").has_value(); }))
+        ASSERT_TRUE(eventually([&] { return windowNamed("Tandrel").has_value(); }, kStartWatchdog))
             << "the main window never appeared; errors:\n" << scenario::slurp(root() + "/err.txt") << "windows:\n"
             << tool({"xwininfo", "-root", "-tree"}) << "window manager: " << tool({"wmctrl", "-m"})
             << scenario::slurp(root() + "/openbox.err");

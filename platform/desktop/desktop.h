@@ -218,7 +218,8 @@ struct Event {
         Focus,        // the control has the keyboard focus; for the window itself, none of its controls has
         Flags,        // a flag of the window or control (read-only, default, topmost, minimized...) changed: read its state
         Move,         // the window's or control's rect changed: read its state
-        Icon,         // the window's or icon control's picture changed: read Screen::icon
+        Icon,         // the window's or icon control's picture changed (read Screen::icon), or the
+                      // frame a stopped animation stands on (read Screen::animationFrame)
         TimerSet,     // timer, period: a timer of the window was set
         TimerKill,    // timer
         TimerTick,    // timer: its tick is being handled

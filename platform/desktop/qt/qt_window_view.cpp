@@ -175,7 +175,7 @@ void WindowView::build(const WindowState& state) {
         widget->setVisible(item.visible);
         if (previous != nullptr) setTabOrder(previous, widget);
         previous = widget;
-        controls_.push_back({item.handle, item.id, item.kind, widget, item.playing, false, item.defaultButton});
+        controls_.push_back({item.handle, item.id, item.kind, widget, item.playing, item.defaultButton});
         if (item.kind == Kind::Animation) showFrame(controls_.back());
         if (item.focused) widget->setFocus(Qt::OtherFocusReason);
     }
@@ -231,6 +231,7 @@ void WindowView::restate(const WindowState& state, const Event& event) {
             }
             if (event.what == Event::What::Move) control->widget->setGeometry(toPixels(item.rect, units_));
             if (event.what == Event::What::Icon && item.kind == Kind::Icon) showIcon(control->widget, item.handle);
+            if (event.what == Event::What::Icon && item.kind == Kind::Animation) showFrame(*control);
         }
         return;
     }
@@ -420,8 +421,6 @@ void WindowView::apply(const Event& event) {
     case Event::What::AnimPlay:
     case Event::What::AnimStop:
         control->playing = event.what == Event::What::AnimPlay;
-        // A stop is followed by the choice of the still frame, which has no event of its own.
-        control->stillPending = !control->playing;
         showFrame(*control);
         break;
     case Event::What::Focus:
@@ -447,11 +446,8 @@ void WindowView::repaintControl(Handle control, bool now) {
 }
 
 void WindowView::advanceAnimations() {
-    for (Control& control : controls_) {
-        if (!control.playing && !control.stillPending) continue;
-        control.stillPending = false;
-        showFrame(control);
-    }
+    for (const Control& control : controls_)
+        if (control.playing) showFrame(control);
 }
 
 void WindowView::showAnimationFrames() {

@@ -56,7 +56,6 @@ private:
         Kind kind = Kind::Static;
         QWidget* widget = nullptr;
         bool playing = false;
-        bool stillPending = false;  // stopped: the still frame is taken once the layer has settled
         bool defaultButton = false;
     };
     QWidget* makeWidget(const ControlState& state);
