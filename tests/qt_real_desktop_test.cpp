@@ -374,6 +374,15 @@ TEST_F(RealDesktop, MultipleCopyInTheFrameStartsASessionWithThePromptAboveAndOut
         return main && windowOf("133") && stacking.find(windowOf("133")->id.substr(2)) > stacking.find(main->id.substr(2));
     })) << tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
     EXPECT_TRUE(contains(property(prompt, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
+
+    // Minimised by the window manager all the same, it comes back; its close stops the session.
+    tool({"xdotool", "windowminimize", "--sync", prompt.id});
+    EXPECT_TRUE(eventually([&] {
+        const std::string state = property(prompt, "WM_STATE");
+        return contains(state, "Normal") && windowOf("133").has_value();
+    })) << property(prompt, "WM_STATE");
+    tool({"wmctrl", "-i", "-c", prompt.id});
+    EXPECT_TRUE(eventually([&] { return dumpHas("window 133", "visible=0"); })) << dump();
 }
 
 TEST_F(RealDesktop, KeysInThePromptGoToThePrompt) {
