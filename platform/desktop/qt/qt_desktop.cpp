@@ -213,6 +213,9 @@ public:
                 break;
             }
             forControl(event);
+            // An operation locks its buttons as it starts, perhaps before a long stretch
+            // without a look at the window: the busy state is painted at once.
+            repaintNow(event);
             break;
         case Event::What::Flags:
         case Event::What::Move:
@@ -222,12 +225,9 @@ public:
             }
             break;
         case Event::What::AnimPlay:
+        case Event::What::ListReset:
             forControl(event);
-            // An operation starts: show its busy state before its first silent stretch.
-            if (auto found = views_.find(event.window); found != views_.end() && found->second->isVisible()) {
-                lastRepaint_ = std::chrono::steady_clock::now();
-                found->second->repaint();
-            }
+            repaintNow(event);
             break;
         case Event::What::Menu:
             openMenu();
@@ -328,6 +328,11 @@ private:
                                     [this](WindowView& painted) { firstPaint(painted); });
         views_[state.handle] = view;
         if (state.visible) view->showFromState(state);
+    }
+
+    void repaintNow(const Event& event) {
+        if (auto found = views_.find(event.window); found != views_.end() && found->second->isVisible())
+            found->second->repaintControl(event.control, true);
     }
 
     void forControl(const Event& event) {
