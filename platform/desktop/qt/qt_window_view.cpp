@@ -151,11 +151,13 @@ void WindowView::place(const WindowState& state) {
     move(at);
 }
 
-// A window without a minimise box that the window manager minimised anyway comes back.
+// A window without a minimise box and without a task-bar entry to bring it back by, that the
+// window manager minimised anyway, comes back at once.
 void WindowView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
-    if (auto state = screen_.window(handle_); state && !state->minimizeBox && !state->minimized)
+    if (auto state = screen_.window(handle_);
+        state && !state->minimizeBox && !state->minimized && (state->owner != 0 || state->toolWindow))
         QMetaObject::invokeMethod(this, [this] { showNormal(); }, Qt::QueuedConnection);
 }
 
@@ -238,12 +240,9 @@ void WindowView::restate(const WindowState& state, const Event& event) {
     switch (event.what) {
     case Event::What::Flags: {
         const bool shown = isVisible();
+        // New flags hide the window; shown again, it tells the window manager everything anew.
         setWindowFlags(flagsFor(state));
-        if (state.minimized) {
-            showMinimized();
-        } else if (shown) {
-            showNormal();
-        }
+        if (shown || state.minimized) showFromState(state);
         break;
     }
     case Event::What::Move:
