@@ -33,18 +33,13 @@ using namespace std::chrono_literals;
 constexpr auto kWatchdog = 15s;
 constexpr auto kStartWatchdog = 60s;  // a loaded machine starts a server, a window manager or a program slowly
 
-bool onPath(const std::string& tool) {
-    for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"})
-        if (::access((std::string(folder) + "/" + tool).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
+// The tool's full path, or "" when it is not installed.
 std::string pathOf(const std::string& tool) {
     for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin"}) {
         const std::string path = std::string(folder) + "/" + tool;
         if (::access(path.c_str(), X_OK) == 0) return path;
     }
-    return tool;
+    return "";
 }
 
 bool exists(const std::string& path) {
@@ -95,7 +90,7 @@ class RealDesktop : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "wmctrl"})
-            if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+            if (pathOf(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
         std::string why;
         if (!startServer(why)) GTEST_SKIP() << "no X server could start: " << why;
         openbox_ = scenario::startProcess({pathOf("openbox"), "--sm-disable"}, xEnvironment(), "", root() + "/openbox.err");
@@ -144,12 +139,11 @@ protected:
     }
 
     // Runs an X tool on the test's display and gives its standard output.
-    std::string tool(const std::vector<std::string>& args, int* status = nullptr) {
+    std::string tool(const std::vector<std::string>& args) {
         std::vector<std::string> full = args;
         full[0] = pathOf(full[0]);
         const std::string out = root() + "/tool.out";
-        const int result = scenario::waitForExit(scenario::startProcess(full, xEnvironment(), out, ""));
-        if (status != nullptr) *status = result;
+        scenario::waitForExit(scenario::startProcess(full, xEnvironment(), out, ""));
         return scenario::slurp(out);
     }
 
