@@ -319,6 +319,11 @@ TEST_F(RealDesktop, EveryControlOfTheMainWindowTakesARealClick) {
     clickControl("102", 1027);  // Copy from disk
     EXPECT_TRUE(eventually([&] { return contains(dump(), "End Of Reading"); })) << dump();
     EXPECT_EQ(drives_.read('C', "CopyTemp/TWO.TXT"), "two");
+    // A click on the log's first line selects it.
+    const auto log = placeOf("102", 1024);
+    ASSERT_TRUE(log.has_value());
+    click(log->x + log->width / 3, log->y + 6);
+    EXPECT_TRUE(eventually([&] { return dumpHas("control 102:1024", "sel=0"); })) << dumpLine("control 102:1024");
 
     // Cancel, clicked while nothing runs, stops the next emptying after its first file.
     clickControl("102", 2);
@@ -335,6 +340,9 @@ TEST_F(RealDesktop, EveryControlOfTheMainWindowTakesARealClick) {
     EXPECT_TRUE(eventually([&] { return dumpHas("window 131", "visible=1"); })) << dump();
     key("Escape");
     EXPECT_TRUE(eventually([&] { return !contains(dump(), "window 131"); })) << dump();
+
+    clickControl("102", 1019);  // Copy To Disk, onto the disk path typed above
+    EXPECT_TRUE(eventually([&] { return drives_.exists('B', "TWO.TXT"); })) << dump();
 
     clickControl("102", 1);  // Quit
     EXPECT_TRUE(eventually([&] { return !alive(program_); })) << "expected Quit to end the program";
