@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -265,6 +266,18 @@ protected:
 
     std::string property(const XWindow& window, const std::string& name) { return tool({"xprop", "-id", window.id, name}); }
 
+    // Whether the window manager stacks one window above the other (both must be listed).
+    bool stackedAbove(const XWindow& upper, const XWindow& lower) {
+        const std::string list = tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+        std::vector<unsigned long> order;
+        std::istringstream ids(list.substr(list.find('#') + 1));
+        for (std::string id; std::getline(ids, id, ',');) order.push_back(std::stoul(id, nullptr, 16));
+        const auto at = [&](const XWindow& window) {
+            return std::find(order.begin(), order.end(), std::stoul(window.id, nullptr, 16));
+        };
+        return at(upper) != order.end() && at(lower) != order.end() && at(upper) > at(lower);
+    }
+
     void click(int x, int y, const std::string& button = "1") {
         tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", button});
     }
@@ -370,11 +383,10 @@ TEST_F(RealDesktop, MultipleCopyInTheFrameStartsASessionWithThePromptAboveAndOut
 
     // A click on the main window leaves the prompt above it.
     clickControl("102", 1024);
-    EXPECT_TRUE(eventually([&] {
-        const std::string stacking = tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
-        const auto main = windowOf("102");
-        return main && windowOf("133") && stacking.find(windowOf("133")->id.substr(2)) > stacking.find(main->id.substr(2));
-    })) << tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+    const auto main = windowOf("102");
+    ASSERT_TRUE(main.has_value());
+    EXPECT_TRUE(eventually([&] { return stackedAbove(prompt, *main); }))
+        << tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
     EXPECT_TRUE(contains(property(prompt, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
 
     // Minimised by the window manager all the same, it comes back; its close stops the session.
@@ -435,6 +447,9 @@ TEST_F(RealDesktop, DialogsAndBoxesBelongToTheirOwnerAndTakeTheirKeys) {
     EXPECT_FALSE(contains(states, "_NET_WM_STATE_ABOVE")) << states;
     EXPECT_NEAR(box.place.centreX(), main->place.centreX(), 2);
     EXPECT_NEAR(box.place.centreY(), main->place.centreY(), 2);
+    // A click on the greyed main window leaves the box above it.
+    click(main->place.x + 10, main->place.y + 10);
+    EXPECT_TRUE(eventually([&] { return stackedAbove(box, *main); })) << tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
     key("Tab");
     key("Return");
     ASSERT_TRUE(eventually([&] { return !contains(dump(), "window box"); })) << dump();

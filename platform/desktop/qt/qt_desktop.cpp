@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QWindow>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -113,6 +114,7 @@ public:
         if (const char* dump = std::getenv("TANDREL_QT_GEOMETRY"); dump != nullptr) geometryPath_ = dump;
         reportFirstPaint_ = std::getenv("TANDREL_QT_FIRST_PAINT") != nullptr;
         if (std::getenv("TANDREL_QT_DUMP_ON_SIGNAL") != nullptr) dumpOnSignal();
+        connect(&app_, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) { activated(window); });
     }
 
     ~QtDesktop() override {
@@ -328,6 +330,24 @@ private:
                                     [this](WindowView& painted) { firstPaint(painted); });
         views_[state.handle] = view;
         if (state.visible) view->showFromState(state);
+    }
+
+    // A window that waits for its box or dialog takes no keys: when a person activates it (a
+    // click on it), the box or dialog is activated instead, so that their keys reach it.
+    void activated(QWindow* window) {
+        if (window == nullptr || screen_ == nullptr) return;
+        for (auto& [handle, view] : views_) {
+            if (view->windowHandle() != window || view->isEnabled()) continue;
+            auto active = views_.find(screen_->activeWindow());
+            if (active == views_.end() || active->second == view || !active->second->isVisible()) return;
+            QPointer<WindowView> modal = active->second;
+            QTimer::singleShot(0, this, [modal] {
+                if (!modal) return;
+                modal->raise();
+                modal->activateWindow();
+            });
+            return;
+        }
     }
 
     void repaintNow(const Event& event) {
