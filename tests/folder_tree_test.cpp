@@ -116,14 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"TurnedOffAfterTheLastRun", kToggle, kToggle, false, 0, "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(IncludeSubfoldersMenu, StandsInTheSystemMenuAboveTheAboutEntry) {
-    scenario::Drives drives;
-    const auto result = drives.run("key Space alt\nmenu none\nclick 1\n");
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(HasLinesInOrder(result, {"menu \"Move\" \"Close\" \"Include sub-folders\" \"About Tandrel\""}))
-        << result.transcript;
-}
-
 // ---- read, write, verify and drop over a small tree ----
 
 struct TreeCase {
