@@ -368,6 +368,7 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
     bed.program("toobig", {"C=" + c + "/toobig", floppy("small")}, "click 1019\nclick 1\n");
     bed.program("case", {"C=" + c + "/case", floppy("case")}, "click 1019\nclick 1\n");
     bed.program("root", {"C=" + c + "/root", floppy("root")}, "click 1044\nclick 1019\nclick 1\n");
+    bed.program("rootAgain", {"C=" + c + "/root", floppy("root")}, "click 1044\nclick 1019\nclick 1\n");
     bed.step("umount " + bed.path("mnt/blank") + " " + bed.path("mnt/fat16") + " " + bed.path("mnt/fat32") + " " + bed.path("mnt/full") +
              " " + bed.path("mnt/small") + " " + bed.path("mnt/case") + " " + bed.path("mnt/root") + " " + bed.path("mnt/source") + " " + c);
     BOOT_OR_SKIP(bed, "attributes");
@@ -435,14 +436,19 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
         expectCleanFileSystem(bed, "case.img");
     }
     {
-        SCOPED_TRACE("a root folder filled to its last entry takes as many files as a plain copy");
-        const std::string log = bed.transcript("root");
-        EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << log;
-        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        SCOPED_TRACE("a root folder filled to its last entry takes as many files as a plain copy, and takes the same master "
+                     "again over them, as a plain copy would");
+        for (const char* run : {"root", "rootAgain"}) {
+            const std::string log = bed.transcript(run);
+            EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << run << ":\n" << log;
+            EXPECT_EQ(log.find("ERROR"), std::string::npos) << run << ":\n" << log;
+        }
         const std::string listing = listingOf(bed, "root.img");
         EXPECT_NE(listing.find("224 files"), std::string::npos) << listing;
-        EXPECT_EQ(contentOf(bed, "root.img", "F223.TXT"), "entry F223.TXT");
+        for (const char* name : {"F000.TXT", "F001.TXT", "F223.TXT"})
+            EXPECT_EQ(contentOf(bed, "root.img", name), std::string("entry ") + name);
         expectCleanFileSystem(bed, "root.img");
+        expectNoTemporaryFile(bed, "root.img");
     }
 }
 
