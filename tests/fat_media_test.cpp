@@ -463,6 +463,13 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
     const std::string damaged = bed.fatImage("bad.img", 1440);
     // The first file on a fresh 1.44 MB floppy lies in its first data sector, 33.
     bed.put("bad.img", "OLD.DAT", pattern('o', 2000));
+    // A floppy that kept an older, read-only copy of a master file whose long name makes
+    // "C:\CopyTemp\" + name longer than a DOS path: the write fails on it, the old copy stays.
+    const std::string longName = std::string(246, 'L') + ".TXT";
+    bed.write("old/CopyTemp/" + longName, "new contents");
+    const std::string kept = bed.fatImage("kept.img", 1440);
+    bed.put("kept.img", longName, "old contents");
+    bed.tool({"mattrib", "-i", bed.path("kept.img"), "+r", "::" + longName});
 
     const std::string c = bed.path("c");
     bed.mount(bed.mapper("corrupt", "0 2880 flakey " + corrupting + " 0 0 3600 5 corrupt_bio_byte 1 w 0 0"), "vfat", "corrupt");
@@ -474,9 +481,11 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
     bed.program("corrupt", {"C=" + c, "A=" + bed.path("mnt/corrupt")}, verifyWrite);
     bed.program("refuse", {"C=" + c, "A=" + bed.path("mnt/refuse")}, verifyWrite);
     bed.program("bad", {"C=" + c, "A=" + bed.path("mnt/bad")}, verifyWrite);
-    bed.step("umount " + bed.path("mnt/corrupt") + " " + bed.path("mnt/refuse") + " " + bed.path("mnt/bad"));
+    bed.mount(kept, "vfat", "kept");
+    bed.program("kept", {"C=" + bed.path("old"), "A=" + bed.path("mnt/kept")}, verifyWrite);
+    bed.step("umount " + bed.path("mnt/corrupt") + " " + bed.path("mnt/refuse") + " " + bed.path("mnt/bad") + " " + bed.path("mnt/kept"));
     BOOT_OR_SKIP(bed, "corrupt");
-    for (const char* point : {"corrupt", "refuse", "bad"})
+    for (const char* point : {"corrupt", "refuse", "bad", "kept"})
         ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted over device-mapper; boot errors:\n" << bed.bootErrors();
 
     {
@@ -504,6 +513,15 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
         EXPECT_EQ(log.find("VERIFY DISK OK"), std::string::npos) << log;
         expectCleanFileSystem(bed, "bad.img");
         EXPECT_TRUE(contentOf(bed, "bad.img", "DATA.BIN") == pattern('d', 40000)) << "expected DATA.BIN whole on the medium";
+    }
+    {
+        SCOPED_TRACE("a disk that kept an older copy of a file with a long name");
+        const std::string log = bed.transcript("kept");
+        EXPECT_TRUE(logHas(log, "C:\\\\CopyTemp\\\\" + longName + " to a:\\\\  *** ERROR WRITING ***")) << log;
+        EXPECT_TRUE(logHas(log, "a:\\\\" + longName + "  *** DIFFERS FROM C:\\\\CopyTemp ***")) << log;
+        EXPECT_TRUE(logHas(log, "  *** DISK IS DEFECT ***")) << log;
+        EXPECT_EQ(log.find("VERIFY DISK OK"), std::string::npos) << log;
+        EXPECT_EQ(contentOf(bed, "kept.img", longName), "old contents");
     }
 }
 
