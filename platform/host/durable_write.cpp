@@ -542,16 +542,18 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
         if (std::exchange(again, true) && ::lseek(in.get(), 0, SEEK_SET) != 0)
             return ERROR_READ_FAULT;
         DWORD error = ERROR_SUCCESS;
-        std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode), error);
+        // Writable by its owner until its mode is set, after the extended attribute: without
+        // privilege, a file that lacks the write bit takes none.
+        std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode) | S_IWUSR, error);
         if (!temporary)
             return error;
         if ((error = copyData(in.get(), temporary->fd(), status.st_size, readMedium, masterFd ? &comparison : nullptr)))
             return error;
         if (!unchangedSince(in.get(), status))
             return ERROR_READ_FAULT;
-        if ((error = setMode(temporary->fd(), carriedMode(status, temporary->fd()))))
-            return error;
         if (!fatTarget && (error = keepAttributesOfNewFile(temporary->fd(), attributes, mode, destination.name)))
+            return error;
+        if ((error = setMode(temporary->fd(), carriedMode(status, temporary->fd()))))
             return error;
         if (::futimens(temporary->fd(), finish.times->data()) != 0 && !isUnsupported(errno))
             return writeError(errno);
