@@ -325,8 +325,6 @@ int UncIterator::VerifyTo(UncPath destination, UncPath master)
     std::optional<Item> item = actingFile(walk ? &walk->current : nullptr, text, error);
     if (!item)
         return reportResult(error);
-    if (!fitsDosPath(destination, item->entry.name))
-        return reportResult(ERROR_FILENAME_EXCED_RANGE);
     std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
     if (!folder)
         return reportResult(error);
