@@ -2,7 +2,7 @@
 # Installs what building and testing Tandrel needs on Debian, skipping what is there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev
+packages=(cmake ninja-build g++ clang pkg-config libgtest-dev googletest libbenchmark-dev
           qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core)
 missing=()
 for package in "${packages[@]}"; do

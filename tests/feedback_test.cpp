@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToneCase{"ReadErrorThenReadEnd", "click 1027\n", {"beep 50 300", "beep 880 100"}},
                       ToneCase{"WriteErrorThenWriteEnd", "click 1019\n", {"beep 50 300", "beep 440 100"}},
                       ToneCase{"VerifyFailure", "click 1044\nclick 1019\n", {"beep 50 300", "beep 440 100", "beep 50 300", "beep 40 300"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A read of an empty disk polls nothing, so the request waits for the next operation.
 TEST(Feedback, CancelRequestSurvivesAReadThatPollsNothing) {

@@ -72,7 +72,7 @@ TEST_P(ReadDiskTemporary, HoldsExactlyTheDiskFilesAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadDiskTemporary,
                          ::testing::Values(TemporaryCase{"Missing", false}, TemporaryCase{"WithEarlierFiles", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ReadDisk, EmptyDriveLogsOnlyTheEndAndEmptiesTheTemporaryFolder) {
     scenario::Drives drives;

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProfileCase{"OldOne", "[Settings ]\r\nQuitNormal=1\r\n", {}},
                       ProfileCase{"OldSevenAmongOthers", "[Other]\r\nKey=v\r\n[Settings ]\r\nQuitNormal=7\r\nKeep=yes\r\n",
                                   {"[Other]\r\nKey=v\r\n", "Keep=yes\r\n"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Startup, QuitNormalStaysZeroWhenTheRunEndsWithoutQuit) {
     scenario::Drives drives;
@@ -92,6 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{"DriveWithoutLetter", "click 1\n", {"--drive", "=/tmp"}, "bad drive"},
                       BadStart{"DriveWithUnknownOption", "click 1\n", {"--drive", "D=/tmp,readonly"}, "D=/tmp,readonly"},
                       BadStart{"UnknownOption", "click 1\n", {"--frobnicate"}, "unknown option --frobnicate"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

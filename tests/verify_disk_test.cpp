@@ -68,7 +68,7 @@ TEST_P(VerifyDiskWithoutFiles, PassesAndLeavesTheVerificationFolderEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Disks, VerifyDiskWithoutFiles,
                          ::testing::Values(PassingCase{"EmptyDisk", ""}, PassingCase{"NoDisk", "eject A\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Queue drains before the check: two counted items, SetProgressPos(0), two per file written,
 // SetProgressPos(0) after the loop, the check's SetProgressPos(0): the tenth empty queue is

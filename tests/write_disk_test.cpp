@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfirmCase{"DeleteCancelled", true, {"Cancel"}, false, false},
                       ConfirmCase{"DeleteOkCopyCancelled", true, {"OK", "Cancel"}, true, false},
                       ConfirmCase{"BothOk", true, {"OK", "OK"}, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct FloppyCase {
     const char* typed;
@@ -237,6 +237,6 @@ TEST_P(ManualMultipleCopy, EndsAtOnceAfterAFailedDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Disks, ManualMultipleCopy,
                          ::testing::Values(SessionCase{"Failing", true}, SessionCase{"Written", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -42,9 +42,9 @@ std::size_t extensionStart(const std::string& text)
 
 }  // namespace
 
-UncPath::UncPath(int url) : url(url) {}
+UncPath::UncPath(int) {}
 
-UncPath::UncPath(const char* text, int url) : text(text ? text : ""), url(url) {}
+UncPath::UncPath(const char* pathText, int) : text(pathText ? pathText : "") {}
 
 UncPath& UncPath::operator=(const char* newText)
 {
