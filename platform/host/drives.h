@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host/fd.h"
-#include "platform/win32/winbase.h"
+#include "platform/host/dos_codes.h"
 
 namespace host {
 

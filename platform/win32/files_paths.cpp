@@ -72,3 +72,8 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
 {
     return win32::returnText("C:\\WINDOWS", buffer, size);
 }
+
+bool win32::isProtectedFolder(LPCSTR dosPath)
+{
+    return dosPath && host::isProtectedFolder(dosPath);
+}

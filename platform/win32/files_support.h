@@ -1,5 +1,6 @@
 // Shared by the layer's file calls: failing with an error code, and handing a text back through
-// a caller's buffer the way the platform's calls do.
+// a caller's buffer the way the platform's calls do; and the protected-folder test the path kit
+// asks for, which the platform itself has no call for.
 #pragma once
 
 #include <string>
@@ -28,5 +29,8 @@ inline DWORD returnText(const std::string& text, LPSTR buffer, DWORD bufferLengt
     buffer[text.size()] = '\0';
     return needed - 1;
 }
+
+// True when the DOS path names the host's root folder or the user's home folder.
+bool isProtectedFolder(LPCSTR dosPath);
 
 }  // namespace win32
