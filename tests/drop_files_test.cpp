@@ -118,9 +118,10 @@ TEST_F(DropFiles, DropDuringASessionWriteIsHandledAfterTheWrite) {
     const auto result = drives.run("eject A\nclick 1048\nclick 1042\ninsert A \"" + drives.folder('D') + "\"\npump 2 " +
                                    drop({"LATE.TXT"}) + "wait 1500\nclick 133:1046\nwait 1000\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
+    // The drop waits for the whole tick: the insertion tone ends it before the drop is read.
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"timer tick 2", logLine("End Of Copy"), "text 133:1047 \"Copying finished\"",
-                                                   "enable 102:1 1", logLine("Reading ... Z:\\\\LATE.TXT"), "beep 880 10",
-                                                   "beep 200 40"}));
+                                                   "enable 102:1 1", "beep 200 40", logLine("Reading ... Z:\\\\LATE.TXT"),
+                                                   "beep 880 10"}));
     EXPECT_EQ(drives.list('D'), (std::vector<std::string>{"F1.TXT", "F2.TXT"}));
     EXPECT_EQ(drives.read('C', "CopyTemp/LATE.TXT"), "late");
 }

@@ -1,7 +1,6 @@
 // Operation feedback: the log, the progress bar, the busy animation, message draining,
 // cancel polling, counting, path trimming and the optional tones and boxes.
 #include "ui/MainDlg.h"
-#include "ui/OperationScope.h"
 
 void CMainDlg::ClearLog() { m_listLog.SendMessage(LB_RESETCONTENT); }
 
@@ -80,13 +79,4 @@ void CMainDlg::BeepIfEnabled(DWORD frequency, DWORD duration) {
 
 void CMainDlg::ErrorBoxIfEnabled(CString text) {
     if (m_bErrorBox) AfxMessageBox(text, MB_OK, 0);
-}
-
-COperationScope::~COperationScope() {
-    if (--m_dialog.m_nOperationsRunning > 0) return;
-    while (!m_dialog.m_pendingDrops.empty()) {
-        HDROP drop = m_dialog.m_pendingDrops.front();
-        m_dialog.m_pendingDrops.erase(m_dialog.m_pendingDrops.begin());
-        m_dialog.HandleDrop(drop);
-    }
 }
