@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/durable_write.h"
+
 #include "platform/host/dos_error.h"
 #include "platform/host/file_ops.h"
 
@@ -190,8 +192,6 @@ DWORD copyByReading(int in, int out)
     }
 }
 
-// In-kernel copies first; they fall back when the file systems cannot do them. `size` is the
-// source's size when the copy began: the copy stops there rather than asking for its end.
 // Files this process put on removable media, and whether a flush of their medium has passed
 // since. Reading one back must reach the medium: the page cache holds what was written, not
 // what the medium kept. Other files are read as they come.
@@ -201,6 +201,8 @@ std::map<std::pair<dev_t, ino_t>, bool>& writtenToMedia()
     return files;
 }
 
+// In-kernel copies first; they fall back when the file systems cannot do them. `size` is the
+// source's size when the copy began: the copy stops there rather than asking for its end.
 DWORD copyData(int in, int out, off_t size, bool mustReadMedium)
 {
     bool fallBack = mustReadMedium;  // a reflink would skip reading the medium at all
@@ -297,9 +299,10 @@ DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
     auto written = writtenToMedia().find({status.st_dev, status.st_ino});
     const bool readMedium = source.drive.removable && written != writtenToMedia().end();
     if (readMedium) {
-        // Read the medium, not what the page cache remembers of it: only clean pages can go.
-        if (!written->second)
-            ::fdatasync(in.get());
+        // Read the medium, not what the page cache remembers of it: only clean pages can go, so
+        // a file that cannot be made clean cannot be read back and fails.
+        if (!written->second && ::fdatasync(in.get()) != 0)
+            return TemporaryFile::writeError(errno);
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
     }
     mode_t mode = status.st_mode & 07777;
@@ -309,15 +312,21 @@ DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
         return error;
     if ((error = copyData(in.get(), temporary->fd(), status.st_size, readMedium)))
         return error;
+    // What the page cache holds of it now came from the medium.
+    if (readMedium)
+        writtenToMedia().erase(written);
     if ((error = setMode(temporary->fd(), mode)))
         return error;
     const timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(temporary->fd(), times) != 0 && !isUnsupported(errno))
         return TemporaryFile::writeError(errno);
-    struct stat copy {};
+    struct stat copy {}, replaced {};
     const bool known = destination.drive.removable && ::fstat(temporary->fd(), &copy) == 0;
+    const bool replacing = known && statEntry(destination, replaced);
     if ((error = temporary->place(destination.name, false, failIfExists)))
         return error;
+    if (replacing)
+        forgetWrittenFile(replaced);
     if (known)
         writtenToMedia()[{copy.st_dev, copy.st_ino}] = false;
     return ERROR_SUCCESS;
@@ -340,6 +349,11 @@ DWORD replaceFile(const Entry& entry, std::string_view contents)
     if ((error = setMode(temporary->fd(), mode)))
         return error;
     return temporary->place(entry.name, entry.drive.removable, false);
+}
+
+void forgetWrittenFile(const struct stat& removed)
+{
+    writtenToMedia().erase({removed.st_dev, removed.st_ino});
 }
 
 DWORD flushMedium(const DriveRoot& root)

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/host/durable_write.h"
 #include "platform/host/entry.h"
 
 namespace host {
@@ -23,20 +24,7 @@ DWORD removeFile(const Entry& entry);
 // Only FILE_ATTRIBUTE_READONLY has a host form (the owner write bit); others are accepted.
 DWORD setAttributes(const Entry& entry, DWORD attributes);
 
-// Copies a regular file (a link is refused), keeping its mode and last-write time. The data
-// goes to a temporary name beside the destination, renamed over it only once all of it is
-// written and closed; any failure leaves nothing under the destination's name. Copies onto a
-// removable drive reach its medium with the drive's flush (flushMedium), once for a whole disk;
-// reading back a file this process wrote onto one drops its cached pages first, so the medium
-// itself is read.
-DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists);
-
-// Flushes everything written to a removable drive's medium since `root` was opened; the first
-// error is final. A fixed drive needs no flush.
-DWORD flushMedium(const DriveRoot& root);
-
-// Small text files (the profile): read whole, or replaced whole the same safe way as a copy.
+// Small text files (the profile): read whole; replaced whole by replaceFile (durable_write.h).
 std::optional<std::string> readFile(const Entry& entry, DWORD& error);
-DWORD replaceFile(const Entry& entry, std::string_view contents);
 
 }  // namespace host

@@ -31,7 +31,7 @@ void detachDesktop(desktop::Desktop& desktop) {
     if (attached == &desktop) attached = nullptr;
 }
 
-desktop::Desktop& theDesktop() { return *attached; }
+desktop::Desktop* attachedDesktop() { return attached; }
 
 std::uint64_t now() { return attached != nullptr ? attached->now() : 0; }
 
@@ -72,10 +72,14 @@ HWND outermostModalWindow() {
 }  // namespace win32
 
 BOOL Beep(DWORD frequency, DWORD duration) {
-    win32::theDesktop().beep(frequency, duration);
+    desktop::Desktop* desktop = win32::attachedDesktop();
+    if (desktop == nullptr) return FALSE;
+    desktop->beep(frequency, duration);
     return TRUE;
 }
 
-void Sleep(DWORD milliseconds) { win32::theDesktop().sleep(milliseconds); }
+void Sleep(DWORD milliseconds) {
+    if (desktop::Desktop* desktop = win32::attachedDesktop()) desktop->sleep(milliseconds);
+}
 
 DWORD GetTickCount() { return static_cast<DWORD>(win32::now()); }

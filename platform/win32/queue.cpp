@@ -105,11 +105,18 @@ void PostQuitMessage(int exitCode) {
 BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
     for (;;) {
         if (take(*message, true)) return message->message == WM_QUIT ? FALSE : TRUE;
+        desktop::Desktop* desktop = attachedDesktop();
+        if (desktop == nullptr) {
+            // Nothing could ever arrive: the loop ends as if the program had quit.
+            *message = MSG{};
+            message->message = WM_QUIT;
+            return FALSE;
+        }
         std::uint64_t due = 0;
         if (nextTimerDue(due)) {
-            theDesktop().waitForInput(due);
+            desktop->waitForInput(due);
         } else {
-            theDesktop().waitForInput(std::nullopt);
+            desktop->waitForInput(std::nullopt);
         }
     }
 }
@@ -117,7 +124,7 @@ BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
 BOOL PeekMessageA(LPMSG message, HWND, UINT, UINT, UINT remove) {
     const bool removing = (remove & PM_REMOVE) != 0;
     if (take(*message, removing)) return TRUE;
-    theDesktop().pollInput();
+    if (desktop::Desktop* desktop = attachedDesktop()) desktop->pollInput();
     return take(*message, removing) ? TRUE : FALSE;
 }
 

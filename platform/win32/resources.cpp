@@ -73,7 +73,8 @@ int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size) {
 BOOL RedrawWindow(HWND window, LPCRECT, HRGN, UINT flags) {
     if (!isLive(window)) return FALSE;
     if ((flags & RDW_INVALIDATE) != 0) InvalidateRect(window, nullptr, TRUE);
-    if ((flags & RDW_UPDATENOW) != 0) theDesktop().repaint(reinterpret_cast<desktop::Handle>(window));
+    desktop::Desktop* desktop = attachedDesktop();
+    if ((flags & RDW_UPDATENOW) != 0 && desktop != nullptr) desktop->repaint(reinterpret_cast<desktop::Handle>(window));
     return TRUE;
 }
 

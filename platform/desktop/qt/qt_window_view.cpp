@@ -141,7 +141,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
         edit->setReadOnly((state.style & kReadOnly) != 0);
         edit->setFrame((state.style & 0x00800000) != 0 || (state.exStyle & 0x200) != 0);
         if (edit->isReadOnly()) {
-            // A read-only field sits on the dialog's own colour, as on the original.
+            // A read-only field sits on the dialog's own colour, so it reads as a label.
             QPalette palette = edit->palette();
             palette.setColor(QPalette::Base, palette.color(QPalette::Window));
             edit->setPalette(palette);
