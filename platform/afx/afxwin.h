@@ -132,7 +132,6 @@ public:
     BOOL Attach(HWND window);
     HWND Detach();
     BOOL SubclassWindow(HWND window);
-    BOOL SubclassDlgItem(UINT id, CWnd* parent);
     virtual BOOL DestroyWindow();
 
     virtual BOOL PreTranslateMessage(MSG* message);
@@ -153,10 +152,7 @@ public:
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL ShowWindow(int command);
     BOOL IsIconic() const;
-    BOOL IsWindowVisible() const;
     void SetWindowText(LPCTSTR text);
-    int GetWindowText(LPTSTR buffer, int size) const;
-    void GetWindowText(CString& text) const;
     void GetClientRect(LPRECT rect) const;
     void ClientToScreen(LPPOINT point) const;
     void ClientToScreen(LPRECT rect) const;
@@ -230,11 +226,7 @@ INT_PTR AfxDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CStatic : public CWnd {};
 
-class CButton : public CWnd {
-public:
-    int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
-    void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
-};
+class CButton : public CWnd {};
 
 class CEdit : public CWnd {};
 
@@ -244,8 +236,6 @@ public:
     void ResetContent() { SendMessage(LB_RESETCONTENT); }
     int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
     int SetTopIndex(int index) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index))); }
-    int GetTopIndex() const { return static_cast<int>(SendMessage(LB_GETTOPINDEX)); }
-    int GetCurSel() const { return static_cast<int>(SendMessage(LB_GETCURSEL)); }
 };
 
 // Data exchange between a dialog's members and its controls.
@@ -253,7 +243,6 @@ class CDataExchange {
 public:
     CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
     HWND PrepareCtrl(int id);
-    HWND PrepareEditCtrl(int id);
     void Fail();
 
     BOOL m_bSaveAndValidate;
@@ -300,6 +289,8 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+// Copies a window's whole text into `text`.
+void AfxGetWindowText(HWND window, CString& text);
 
 // The class library's main routine: runs the application object's start-up.
 int AfxWinMain();

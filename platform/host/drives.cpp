@@ -30,11 +30,9 @@ struct Drive {
 std::array<Drive, 26> driveTable;
 std::uint64_t generation = 0;
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 Drive* driveFor(char letter)
 {
-    if (!isLetter(letter))
+    if (!isDriveLetter(letter))
         return nullptr;
     return &driveTable[static_cast<std::size_t>(upperAscii(letter) - 'A')];
 }
@@ -99,7 +97,7 @@ std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& bas
         error = "bad drive '" + std::string(text) + "': " + why + " (expected X=PATH or X=PATH,mountpoint)";
         return std::nullopt;
     };
-    if (text.size() < 2 || !isLetter(text[0]) || text[1] != '=')
+    if (text.size() < 2 || !isDriveLetter(text[0]) || text[1] != '=')
         return fail("it must begin with one drive letter A-Z and '='");
     std::string_view rest = text.substr(2);
     DriveSpec spec;

@@ -1,8 +1,8 @@
 // Volumes opened as files: a handle on a drive's medium, to flush what was written onto it.
-#include <cctype>
 #include <memory>
 #include <set>
 
+#include "platform/host/dos_path.h"
 #include "platform/host/drives.h"
 #include "platform/host/file_ops.h"
 #include "platform/win32/windows.h"
@@ -28,7 +28,7 @@ Volume* volumeOf(HANDLE handle) {
 HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE) {
     const std::string text = name != nullptr ? name : "";
     const bool volumeName = text.size() == 6 && text.compare(0, 4, "\\\\.\\") == 0 &&
-                            std::isalpha(static_cast<unsigned char>(text[4])) && text[5] == ':';
+                            host::isDriveLetter(text[4]) && text[5] == ':';
     if (!volumeName || disposition != OPEN_EXISTING) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;

@@ -391,10 +391,6 @@ private:
                 addItems(*menu.addMenu(caption), item.items);
                 continue;
             }
-            if (item.command == 0) {
-                menu.addSeparator();
-                continue;
-            }
             const int command = item.command;
             connect(menu.addAction(caption), &QAction::triggered, this, [this, command] {
                 menuChosen_ = true;
