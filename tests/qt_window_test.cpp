@@ -31,7 +31,7 @@ struct WindowRun {
 
 // Runs the program with the window desktop, a script and a screenshot.
 WindowRun runWindow(const scenario::Drives& drives, const std::string& script, bool display = true) {
-    const std::string root = drives.root();
+    const std::string& root = drives.root();
     WindowRun run;
     run.screenshot = root + "/shot.png";
     const std::string geometry = root + "/geometry.txt", wav = root + "/tones.wav", scriptFile = root + "/window-script.txt";

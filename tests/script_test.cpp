@@ -9,7 +9,6 @@
 
 namespace {
 
-using desktop::headless::Command;
 using Kind = desktop::headless::Command::Kind;
 
 struct GoodLine {

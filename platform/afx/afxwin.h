@@ -25,6 +25,8 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
+// The map macros are laid out as the table rows they expand to.
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                   \
 protected:                                      \
     static const AFX_MSGMAP* GetThisMessageMap(); \
@@ -66,6 +68,7 @@ protected:                                      \
     {WM_CONTEXTMENU, 0, 0, 0,                                                                                \
      AFX_THUNK_OF(AFX_THIS->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),                 \
                                           CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0)},
+// clang-format on
 
 struct CPoint : POINT {
     CPoint() : POINT{0, 0} {}
