@@ -2,8 +2,8 @@
 # Installs what building and testing Tandrel needs on Debian, skipping what is there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang pkg-config libgtest-dev googletest libbenchmark-dev
-          qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev
+          qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

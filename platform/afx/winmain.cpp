@@ -7,6 +7,7 @@
 
 #include "platform/afx/afxwin.h"
 #include "platform/desktop/desktops.h"
+#include "platform/desktop/diagnostic.h"
 #include "platform/host/drives.h"
 #include "platform/win32/layer.h"
 
@@ -16,7 +17,7 @@ const char kUsage[] =
     "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint]]... [--screenshot FILE.png]";
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "tandrel: %s\n", message.c_str());
+    std::fprintf(stderr, "tandrel: %s\n", desktop::oneLine(message).c_str());
     return 2;
 }
 

@@ -134,17 +134,14 @@ bool readConfigFile(std::vector<DriveSpec>& specs, std::string& error)
     std::string base = path.substr(0, path.rfind('/'));
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
-        std::size_t first = line.find_first_not_of(" \t\r");
-        std::size_t last = line.find_last_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
         std::string lineError;
-        std::optional<DriveSpec> spec = parseSpec(line.substr(first, last - first + 1), base, lineError);
-        if (!spec) {
+        std::optional<DriveSpec> spec = parseConfigLine(line, base, lineError);
+        if (!spec && !lineError.empty()) {
             error = path + ":" + std::to_string(number) + ": " + lineError;
             return false;
         }
-        specs.push_back(*spec);
+        if (spec)
+            specs.push_back(*spec);
     }
     return true;
 }
@@ -206,6 +203,16 @@ std::string dataFolder() { return userFolder("XDG_DATA_HOME", ".local/share") + 
 std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error)
 {
     return parseSpec(text, workingFolder(), error);
+}
+
+std::optional<DriveSpec> parseConfigLine(std::string_view line, const std::string& base, std::string& error)
+{
+    error.clear();
+    std::size_t first = line.find_first_not_of(" \t\r");
+    std::size_t last = line.find_last_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == '#')
+        return std::nullopt;
+    return parseSpec(line.substr(first, last - first + 1), base, error);
 }
 
 bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error)
@@ -319,21 +326,16 @@ bool isRemovable(char letter)
     return drive && drive->mapped && drive->removable;
 }
 
-bool isProtectedFolder(const std::string& dosPath)
+std::uint64_t mountIdOf(int fd)
 {
-    DWORD error = 0;
-    std::optional<Folder> folder = openFolder(dosPath, error);
-    return folder && isProtectedFolder(folder->fd->get());
-}
-
-bool isProtectedFolder(int folderFd)
-{
-    struct stat target {}, root {}, home {};
-    if (fstat(folderFd, &target) != 0)
-        return false;
-    if (::stat("/", &root) == 0 && sameFile(target, root))
-        return true;
-    return ::stat(homeFolder().c_str(), &home) == 0 && sameFile(target, home);
+    struct statx extended {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &extended) == 0 && (extended.stx_mask & STATX_MNT_ID))
+        return extended.stx_mnt_id;
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    for (std::string line; std::getline(info, line);)
+        if (line.rfind("mnt_id:", 0) == 0)
+            return std::strtoull(line.c_str() + 7, nullptr, 10);
+    return 0;
 }
 
 std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error)
@@ -352,6 +354,19 @@ std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error)
     error = ERROR_SUCCESS;
     char upper = upperAscii(letter);
     return DriveRoot{share(std::move(fd)), DriveRef{upper, isReadOnlyDrive(upper), drive->removable}, drive->folder};
+}
+
+DWORD checkSameMedium(const DriveRoot& root)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::optional<DriveRoot> now = openDriveRoot(root.drive.letter, error);
+    if (!now)
+        return ERROR_NOT_READY;
+    struct stat then {}, current {};
+    if (fstat(root.folder->get(), &then) != 0 || fstat(now->folder->get(), &current) != 0 || !sameFile(then, current) ||
+        mountIdOf(root.folder->get()) != mountIdOf(now->folder->get()))
+        return ERROR_MEDIA_CHANGED;
+    return ERROR_SUCCESS;
 }
 
 }  // namespace host

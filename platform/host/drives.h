@@ -1,5 +1,6 @@
 // The drive map: DOS drive letters on host folders, media presence, and the process's current
-// drive. Set up once at start (flags, config file, defaults); the headless desktop changes media.
+// drive. Set up once at start (flags, config file, defaults); media change through the
+// desktop boundary's Media interface.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ struct DriveSpec {
 // One `--drive` value: "X=PATH" or "X=PATH,mountpoint". A relative PATH is made absolute.
 std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error);
 
+// One line of the config file, a relative PATH taken from base: a spec, or nullopt with an
+// empty error for a blank or comment line, or nullopt with why.
+std::optional<DriveSpec> parseConfigLine(std::string_view line, const std::string& base, std::string& error);
+
 // Where the config file lives: $XDG_CONFIG_HOME (or ~/.config) + "/tandrel/drives.conf".
 std::string configFilePath();
 // Where the default drive folders live: $XDG_DATA_HOME (or ~/.local/share) + "/tandrel".
@@ -43,9 +48,8 @@ std::optional<std::string> dosPathFor(const std::string& hostPath);
 
 bool isRemovable(char drive);
 
-// True when the DOS path is the host's root folder or the user's home (by device and inode).
-bool isProtectedFolder(const std::string& dosPath);
-bool isProtectedFolder(int folderFd);
+// The id of the mount an open file lies on (statx, else /proc/self/fdinfo); 0 when unknown.
+std::uint64_t mountIdOf(int fd);
 
 // What an entry needs to know of its drive.
 struct DriveRef {
@@ -62,5 +66,9 @@ struct DriveRoot {
     std::string hostFolder;
 };
 std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error);
+
+// Whether the drive still holds the medium `root` was opened on (the same folder on the same
+// mount): ERROR_SUCCESS, ERROR_MEDIA_CHANGED for another medium, ERROR_NOT_READY for none.
+DWORD checkSameMedium(const DriveRoot& root);
 
 }  // namespace host

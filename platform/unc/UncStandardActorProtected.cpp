@@ -3,6 +3,7 @@
 #include "platform/win32/files_support.h"
 
 int UncStandardActor::IsProtected(UncPath folder, int* isProtected) {
-    *isProtected = win32::isProtectedFolder(folder.FullText().c_str()) ? 1 : 0;
-    return 0;
+    const DWORD refusal = win32::emptyingRefusal(folder.FullText().c_str());
+    *isProtected = refusal != ERROR_SUCCESS ? 1 : 0;
+    return static_cast<int>(refusal);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/host/dos_path.h"
 #include "platform/host/drives.h"
+#include "platform/host/emptying_guard.h"
 #include "platform/host/entry.h"
 #include "platform/win32/files_support.h"
 #include "platform/win32/winbase.h"
@@ -73,7 +74,7 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
     return win32::returnText("C:\\WINDOWS", buffer, size);
 }
 
-bool win32::isProtectedFolder(LPCSTR dosPath)
+DWORD win32::emptyingRefusal(LPCSTR dosFolder)
 {
-    return dosPath && host::isProtectedFolder(dosPath);
+    return host::emptyingRefusal(dosFolder != nullptr ? dosFolder : "");
 }

@@ -1,6 +1,6 @@
 // Shared by the layer's file calls: failing with an error code, and handing a text back through
-// a caller's buffer the way the platform's calls do; and the protected-folder test the path kit
-// asks for, which the platform itself has no call for.
+// a caller's buffer the way the platform's calls do; and the emptying guard the path kit asks,
+// which the platform itself has no call for.
 #pragma once
 
 #include <string>
@@ -30,7 +30,8 @@ inline DWORD returnText(const std::string& text, LPSTR buffer, DWORD bufferLengt
     return needed - 1;
 }
 
-// True when the DOS path names the host's root folder or the user's home folder.
-bool isProtectedFolder(LPCSTR dosPath);
+// Why no walk that empties folders may start at a DOS folder (host/emptying_guard.h), or
+// ERROR_SUCCESS when one may.
+DWORD emptyingRefusal(LPCSTR dosFolder);
 
 }  // namespace win32
