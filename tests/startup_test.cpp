@@ -1,5 +1,6 @@
 // Start, the profile value and Quit, through the real program.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/scenario.h"
@@ -139,5 +140,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptFromStandardInput,
                          ::testing::Values(StandardInputCase{"Dash", {"--script", "-"}},
                                            StandardInputCase{"NoScriptOption", {}}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The default drive folders are made at start; when they cannot be, the run says so and stops
+// rather than running on drives that lead nowhere.
+TEST(Startup, ADefaultDriveFolderThatCannotBeMadeStopsTheStartWithItsReason) {
+    scenario::Drives drives;
+    const std::string data = drives.root() + "/data";
+    std::filesystem::remove_all(data);
+    std::ofstream(data) << "a file where the data folder should be\n";
+    const std::string script = drives.root() + "/quit.txt", out = drives.root() + "/out.txt", err = drives.root() + "/err.txt";
+    std::ofstream(script) << "click 1\n";
+    const int status = scenario::waitForExit(scenario::startProcess(
+        {"/usr/bin/timeout", "60", TANDREL_BINARY, "--headless", "--script", script}, drives.environment(), out, err));
+    EXPECT_EQ(status, 2) << "expected the refused-start status, got " << status;
+    const std::string errors = scenario::slurp(err);
+    EXPECT_NE(errors.find("cannot make the folder " + data + "/tandrel"), std::string::npos)
+        << "expected the folder and the reason, got: " << errors;
+    EXPECT_EQ(scenario::slurp(out).find("open 102"), std::string::npos) << "expected no window to open";
+}
 
 }  // namespace
