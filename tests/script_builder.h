@@ -28,6 +28,7 @@ constexpr int kDirectoryWindow = 131;
 
 // The main window's controls.
 constexpr Control kQuit{kMainWindow, 1};
+constexpr Control kCancel{kMainWindow, 2};  // stops the running operation
 constexpr Control kDiskPath{kMainWindow, 1000};
 constexpr Control kProgress{kMainWindow, 1014};
 constexpr Control kFiles{kMainWindow, 1016};
