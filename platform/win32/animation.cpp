@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/win32/avi.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/images.h"
 #include "platform/win32/layer.h"
 #include "platform/win32/window_object.h"
 #include "platform/win32/windows.h"

@@ -1,4 +1,5 @@
 // Single-line edit fields.
+#include "platform/win32/controls.h"
 #include "platform/win32/layer.h"
 #include "platform/win32/window_object.h"
 #include "platform/win32/windows.h"

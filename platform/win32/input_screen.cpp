@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "platform/host/drives.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/images.h"
 #include "platform/win32/input_screen.h"
 #include "platform/win32/layer.h"
 #include "platform/win32/window_object.h"

@@ -47,6 +47,5 @@ std::string chooseFromOpenMenu(int command);
 bool isMenuOpen();
 bool systemMenuOffers(HWND window, int command);
 HDROP makeDrop(std::vector<std::string> dosPaths);
-std::vector<std::uint8_t> iconPicture(HICON icon, int& width, int& height);
 
 }  // namespace win32

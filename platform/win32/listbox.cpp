@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/win32/controls.h"
 #include "platform/win32/layer.h"
 #include "platform/win32/window_object.h"
 #include "platform/win32/windows.h"

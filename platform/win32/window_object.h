@@ -79,27 +79,6 @@ HWND createWindow(const std::string& className, const std::string& text, DWORD s
                   const RECT& rect, HWND parent, int id);
 WNDPROC classProcedure(const std::string& className);
 
-// The window procedures of the control classes.
-LRESULT buttonProcedure(HWND, UINT, WPARAM, LPARAM);
-LRESULT editProcedure(HWND, UINT, WPARAM, LPARAM);
-LRESULT staticProcedure(HWND, UINT, WPARAM, LPARAM);
-LRESULT listBoxProcedure(HWND, UINT, WPARAM, LPARAM);
-LRESULT progressProcedure(HWND, UINT, WPARAM, LPARAM);
-LRESULT animationProcedure(HWND, UINT, WPARAM, LPARAM);
-
-// Messages of the layer's own, for input that the real controls take as mouse positions.
-constexpr UINT kTypeTextMessage = WM_APP + 0x300;   // an edit takes its pending typed text
-constexpr UINT kSelectLineMessage = WM_APP + 0x301; // a list box line clicked: wParam index, lParam 1 for a double click
-
-// Keeps what a person typed into an edit until its kTypeTextMessage is handled.
-void setTypedText(HWND edit, const std::string& text);
-
-// The frame an animation control shows now, as RGB24 rows.
-std::vector<std::uint8_t> animationPicture(HWND animation, int& width, int& height);
-
-// The icon an icon control shows.
-HICON staticIcon(HWND control);
-
 // Drops a dying window's queued messages and timers.
 void forgetWindow(HWND window);
 void forgetTimers(HWND window);
