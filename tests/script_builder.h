@@ -8,7 +8,8 @@
 
 #include "tests/scenario_log.h"
 
-namespace scenario {
+// A test takes them all with `using namespace scenario::scripting;`.
+namespace scenario::scripting {
 
 // A control as scripts and transcripts name it: WINDOW:ID, or ID alone in a script when the
 // window is the active one.
@@ -112,4 +113,4 @@ private:
 // The transcript line of a line added to the log.
 inline std::string LogAdded(std::string_view text) { return "list " + kLog.name() + " add " + Quoted(text); }
 
-}  // namespace scenario
+}  // namespace scenario::scripting
