@@ -10,6 +10,7 @@
 typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
+#define MAXDWORD 0xffffffffu
 typedef std::int32_t LONG;
 typedef unsigned int UINT;
 typedef char CHAR;
