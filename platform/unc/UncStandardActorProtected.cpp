@@ -1,6 +1,6 @@
 #include "platform/unc/UncStandardActor.h"
 
-#include "platform/win32/files_support.h"
+#include "platform/win32/files/files.h"
 
 int UncStandardActor::IsProtected(UncPath folder, int* isProtected) {
     const DWORD refusal = win32::emptyingRefusal(folder.FullText().c_str());

@@ -8,7 +8,7 @@
 #include "platform/host/dos_path.h"
 #include "platform/host/entry.h"
 #include "platform/host/file_ops.h"
-#include "platform/win32/files_support.h"
+#include "platform/win32/files/files.h"
 #include "platform/win32/winbase.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // interface (Tab, Enter, Esc) and modal loops that disable their owner.
 #include <algorithm>
 
-#include "platform/win32/controls.h"
+#include "platform/win32/controls/controls.h"
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace win32 {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/win32/avi.h"
-#include "platform/win32/icon_image.h"
+#include "platform/win32/resources/avi.h"
+#include "platform/win32/resources/icon_image.h"
 #include "platform/win32/windef.h"
 
 namespace win32 {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/win32/images.h"
+#include "platform/win32/resources/images.h"
 #include "platform/win32/windows.h"
 
 struct HICON__ {

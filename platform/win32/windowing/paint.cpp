@@ -1,7 +1,7 @@
 // The painting calls: top-level windows paint on WM_PAINT; controls are drawn by the desktop
 // from their state.
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 using namespace win32;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 struct HDROP__ {

@@ -1,4 +1,4 @@
-#include "platform/win32/icon_image.h"
+#include "platform/win32/resources/icon_image.h"
 
 #include <algorithm>
 #include <cstdint>

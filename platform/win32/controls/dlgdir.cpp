@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/host/drives.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace win32 {

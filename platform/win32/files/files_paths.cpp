@@ -7,7 +7,7 @@
 #include "platform/host/drives.h"
 #include "platform/host/emptying_guard.h"
 #include "platform/host/entry.h"
-#include "platform/win32/files_support.h"
+#include "platform/win32/files/files.h"
 #include "platform/win32/winbase.h"
 
 DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)

@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "platform/host/drives.h"
-#include "platform/win32/controls.h"
-#include "platform/win32/images.h"
-#include "platform/win32/input_screen.h"
+#include "platform/win32/controls/controls.h"
+#include "platform/win32/resources/images.h"
+#include "platform/win32/windowing/input_screen.h"
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace win32 {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/win32/controls.h"
-#include "platform/win32/images.h"
+#include "platform/win32/controls/controls.h"
+#include "platform/win32/resources/images.h"
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace win32 {

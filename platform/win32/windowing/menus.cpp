@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/win32/input_screen.h"
+#include "platform/win32/windowing/input_screen.h"
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 struct HMENU__ {

@@ -7,7 +7,7 @@
 #include "platform/host/entry.h"
 #include "platform/host/file_ops.h"
 #include "platform/host/removable_drive.h"
-#include "platform/win32/files_support.h"
+#include "platform/win32/files/files.h"
 #include "platform/win32/winbase.h"
 
 using win32::failWith;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/win32/controls.h"
+#include "platform/win32/controls/controls.h"
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace win32 {

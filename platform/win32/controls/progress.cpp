@@ -1,9 +1,9 @@
 // Progress bars. The range travels in 16-bit halves of one parameter, as on the real control.
 #include <algorithm>
 
-#include "platform/win32/controls.h"
+#include "platform/win32/controls/controls.h"
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace win32 {

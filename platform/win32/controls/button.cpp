@@ -1,7 +1,7 @@
 // Push buttons and automatic check boxes.
-#include "platform/win32/controls.h"
+#include "platform/win32/controls/controls.h"
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace win32 {

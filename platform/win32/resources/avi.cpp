@@ -1,4 +1,4 @@
-#include "platform/win32/avi.h"
+#include "platform/win32/resources/avi.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace win32 {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/win32/input_screen.h"
+#include "platform/win32/windowing/input_screen.h"
 #include "platform/win32/layer.h"
-#include "platform/win32/window_object.h"
+#include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace win32 {

@@ -13,7 +13,7 @@
 #include "platform/host/entry.h"
 #include "platform/host/file_ops.h"
 #include "platform/host/wildcard.h"
-#include "platform/win32/files_support.h"
+#include "platform/win32/files/files.h"
 #include "platform/win32/winbase.h"
 
 namespace {
