@@ -1,6 +1,7 @@
-// Shared by the layer's file calls: failing with an error code, and handing a text back through
-// a caller's buffer the way the platform's calls do; and the emptying guard the path kit asks,
-// which the platform itself has no call for.
+// Files and volumes: the file, search, path, profile, volume and string calls of winbase.h go
+// to the host's one road from a DOS path. Shared by them: failing with an error code, and
+// handing a text back through a caller's buffer the way the platform's calls do; and the
+// emptying guard the path kit asks, which the platform itself has no call for.
 #pragma once
 
 #include <string>

@@ -1,4 +1,6 @@
-// The layer's window object, the thing an HWND points at. Only the layer includes this.
+// Windows, the message queue and timers: the layer's window object (the thing an HWND points
+// at), the registry of live windows, the reports to the desktop, and what the queue, timers and
+// menus offer the rest of the layer. Only the layer includes this.
 #pragma once
 
 #include <cstdint>
