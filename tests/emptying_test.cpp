@@ -13,8 +13,11 @@
 
 #include "tests/canary.h"
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 
 namespace {
+
+using namespace scenario::scripting;
 
 namespace fs = std::filesystem;
 
@@ -134,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 // file keeps its mode.
 TEST_F(Emptying, DeleteBeforeCopyRemovesAReadOnlyHardLinkAndLeavesItsOtherNameAlone) {
     ASSERT_EQ(link(outside.path("KEY").c_str(), (drives.folder('A') + "/KEY").c_str()), 0) << std::strerror(errno);
-    const auto result = drives.run("click 1049\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kDeleteBeforeCopy).click(kCopyToDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Deleting ... a:\\\\KEY\"", "list 102:1024 add \"End Of Copy\""}));
     EXPECT_EQ(drives.list('A'), std::vector<std::string>{"MASTER.TXT"});
@@ -154,7 +157,7 @@ TEST_F(Emptying, DeleteBeforeCopyNeverGoesIntoABindMount) {
         std::string folder;
         ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
     } unmount{bound};
-    const auto result = drives.run("click 1049\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kDeleteBeforeCopy).click(kCopyToDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Deleting ... a:\\\\bound\\\\\"", "list 102:1024 add \"End Of Copy\""}));
     EXPECT_TRUE(HasNoLineContaining(result, "NOTES.TXT")) << "expected nothing from inside the mount";

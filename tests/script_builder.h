@@ -91,6 +91,11 @@ public:
     }
     Script& dump() { return line("dump"); }
     Script& quit() { return click(kQuit); }
+    // The lines of another script, as a test's shared steps: Script().click(kCancel).then(deleteA()).
+    Script& then(const Script& steps) {
+        text_ += steps.text_;
+        return *this;
+    }
     // A line as written, for what the calls do not cover.
     Script& line(const std::string& text) {
         text_ += pending_ + text + "\n";

@@ -4,12 +4,15 @@
 #include <fstream>
 
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 
 namespace {
 
+using namespace scenario::scripting;
+
 TEST(Startup, OpensWithDefaultsWritesTheProfileAndQuits) {
     scenario::Drives drives;
-    const auto result = drives.run("dump\nclick 1\n");
+    const auto result = drives.run(Script().dump().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {
         "open 102 \"Tandrel\"",
@@ -38,7 +41,7 @@ class StartupProfile : public ::testing::TestWithParam<ProfileCase> {};
 TEST_P(StartupProfile, SetsQuitNormalToZeroAndKeepsTheRest) {
     scenario::Drives drives;
     if (GetParam().before != nullptr) drives.write('C', "WINDOWS/tandrel.INI", GetParam().before);
-    const auto result = drives.run("click 1\n");
+    const auto result = drives.run(Script().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string profile = drives.read('C', "WINDOWS/tandrel.INI");
     EXPECT_NE(profile.find("[Settings ]\r\nQuitNormal=0\r\n"), std::string::npos) << "expected QuitNormal=0 under [Settings ], got:\n" << profile;
@@ -59,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Startup, QuitNormalStaysZeroWhenTheRunEndsWithoutQuit) {
     scenario::Drives drives;
-    const auto result = drives.run("dump\n");
+    const auto result = drives.run(Script().dump());
     EXPECT_EQ(result.status, 3) << "expected the script-ended status 3, got " << result.status;
     EXPECT_EQ(drives.read('C', "WINDOWS/tandrel.INI"), "[Settings ]\r\nQuitNormal=0\r\n");
 }
