@@ -1,4 +1,5 @@
-// Progress bars. The range travels in 16-bit halves of one parameter, as on the real control.
+// Progress bars. The range travels in two unsigned 16-bit halves of one parameter
+// (PBM_SETRANGE), so a bound above 65535 or below 0 is kept as its low 16 bits.
 #include <algorithm>
 
 #include "platform/win32/controls/controls.h"
