@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/durable_write.h"
+
 #include "platform/host/dos_attributes.h"
 #include "platform/host/dos_error.h"
 #include "platform/host/dos_path.h"
@@ -522,9 +524,12 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
     auto written = writtenToMedia().find({status.st_dev, status.st_ino});
     const bool readMedium = (source.drive.removable && written != writtenToMedia().end()) || master;
     if (readMedium) {
-        // Read the medium, not what the page cache remembers of it: only clean pages can go.
-        if (written == writtenToMedia().end() || !written->second.flushed)
-            ::fdatasync(in.get());
+        // Read the medium, not what the page cache remembers of it: only clean pages can go, so
+        // a file whose pages cannot be made clean cannot be read back and fails. A file system
+        // that cannot sync here (read-only, or no sync at all) holds nothing of ours to write.
+        if ((written == writtenToMedia().end() || !written->second.flushed) && ::fdatasync(in.get()) != 0 &&
+            errno != EROFS && errno != EINVAL)
+            return errno == EIO ? ERROR_READ_FAULT : dosErrorFromErrno(errno);
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
     }
 
@@ -557,12 +562,15 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
             return error;
         if (::futimens(temporary->fd(), finish.times->data()) != 0 && !isUnsupported(errno))
             return writeError(errno);
-        struct stat copy {};
+        struct stat copy {}, replaced {};
         const bool known = destination.drive.removable && ::fstat(temporary->fd(), &copy) == 0;
+        const bool replacingKnown = known && replacing && statEntry(destination, replaced);
         if ((error = temporary->place(destination.name, false, failIfExists, finish))) {
             failedToPlace = true;
             return error;
         }
+        if (replacingKnown)
+            forgetWrittenFile(replaced);
         if (known)
             rememberWritten(copy);
         return ERROR_SUCCESS;
@@ -592,6 +600,11 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
     }
     if (!error && same)
         *same = !masterFd || comparison.same;
+    // The cache now holds what the medium gave, so a file of a write that is over needs no
+    // second drop; one of the write under way stays known, as the write guards it.
+    written = writtenToMedia().find({status.st_dev, status.st_ino});
+    if (!error && readMedium && written != writtenToMedia().end() && written->second.write != currentWrite(status.st_dev))
+        writtenToMedia().erase(written);
     return error;
 }
 
@@ -666,6 +679,11 @@ DWORD replaceFile(const Entry& entry, std::string_view contents)
     if ((error = setMode(temporary->fd(), mode)))
         return error;
     return temporary->place(entry.name, entry.drive.removable, false, finish);
+}
+
+void forgetWrittenFile(const struct stat& gone)
+{
+    writtenToMedia().erase({gone.st_dev, gone.st_ino});
 }
 
 DWORD flushMedium(const DriveRoot& root)
