@@ -14,7 +14,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint]]... [--screenshot FILE.png]";
+    "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint] | --drive X=removable[,label=NAME]"
+    "[,minsize=SIZE][,maxsize=SIZE]]... [--screenshot FILE.png]";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "tandrel: %s\n", desktop::oneLine(message).c_str());
