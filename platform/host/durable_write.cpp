@@ -484,7 +484,8 @@ bool unchangedSince(int fd, const struct stat& before)
            after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
 }
 
-DWORD copyUnderOwnName(int in, const struct stat& status, const Entry& destination, DWORD attributes, const Finish& finish)
+DWORD copyUnderOwnName(int in, const struct stat& status, const Entry& destination, DWORD attributes, const Finish& finish,
+                       Comparison* comparison)
 {
     int folder = destination.folder->get();
     const std::string& name = destination.name;
@@ -495,7 +496,7 @@ DWORD copyUnderOwnName(int in, const struct stat& status, const Entry& destinati
         return writeError(errno);
     noteNameAdded(folder, name);
     applyAttributes(out.get(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, name);
-    DWORD error = copyData(in, out.get(), status.st_size, false, nullptr);
+    DWORD error = copyData(in, out.get(), status.st_size, false, comparison);
     if (!error && !unchangedSince(in, status))
         error = ERROR_READ_FAULT;
     if (!error)
@@ -566,16 +567,18 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
         if (std::exchange(again, true) && ::lseek(in.get(), 0, SEEK_SET) != 0)
             return ERROR_READ_FAULT;
         DWORD error = ERROR_SUCCESS;
-        std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode), error);
+        // Writable by its owner until its mode is set, after the extended attribute: without
+        // privilege, a file that lacks the write bit takes none.
+        std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode) | S_IWUSR, error);
         if (!temporary)
             return error;
         if ((error = copyData(in.get(), temporary->fd(), status.st_size, readMedium, masterFd ? &comparison : nullptr)))
             return error;
         if (!unchangedSince(in.get(), status))
             return ERROR_READ_FAULT;
-        if ((error = setMode(temporary->fd(), carriedMode(status, temporary->fd()))))
-            return error;
         if (!fatTarget && (error = keepAttributesOfNewFile(temporary->fd(), attributes, mode, destination.name)))
+            return error;
+        if ((error = setMode(temporary->fd(), carriedMode(status, temporary->fd()))))
             return error;
         if (::futimens(temporary->fd(), finish.times->data()) != 0 && !isUnsupported(errno))
             return writeError(errno);
@@ -590,24 +593,27 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
         return ERROR_SUCCESS;
     };
     DWORD error = attempt();
-    // A FAT folder with one entry left holds the written file, but cannot rename it: the rename
-    // needs a second entry for a moment. The file is then written under its own name, hidden
-    // until it is whole, and removed on any failure.
-    if (error == ERROR_DISK_FULL && failedToPlace && !replacing && fatTarget) {
-        error = copyUnderOwnName(in.get(), status, destination, attributes, finish);
-        struct stat copy {};
-        if (!error && destination.drive.removable && statEntry(destination, copy))
-            rememberWritten(copy);
-        return error;
-    }
     // Out of sight, a replacement needs room for the old file and the new one at once; a plain
     // copy over the old file would not. So the old one goes, and the new one is written again.
     if (error == ERROR_DISK_FULL && replacing) {
         if (::unlinkat(destination.folder->get(), destination.name.c_str(), 0) != 0)
             return error;
         noteNameRemoved(destination.folder->get(), destination.name);
+        replacing = false;
+        failedToPlace = false;
         comparison.same = true;
         error = attempt();
+    }
+    // A FAT folder with one entry left holds the written file, but cannot rename it: the rename
+    // needs a second entry for a moment. The file is then written under its own name, hidden
+    // until it is whole, and removed on any failure. That is also where a replacement in a full
+    // FAT root ends, once the old file has given up its entry.
+    if (error == ERROR_DISK_FULL && failedToPlace && !replacing && fatTarget) {
+        comparison.same = true;
+        error = copyUnderOwnName(in.get(), status, destination, attributes, finish, masterFd ? &comparison : nullptr);
+        struct stat copy {};
+        if (!error && destination.drive.removable && statEntry(destination, copy))
+            rememberWritten(copy);
     }
     if (!error && same)
         *same = !masterFd || comparison.same;

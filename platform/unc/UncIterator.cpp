@@ -301,13 +301,17 @@ int UncIterator::VerifyTo(UncPath destination, UncPath master)
     std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
     if (!folder)
         return reportResult(error);
-    std::optional<host::Entry> masterEntry = host::lookup(master.FullText() + item->entry.name, error);
+    // The master is found by its name in the master's folder: a long name may make the two texts
+    // together longer than a path, and the file must be compared all the same.
+    std::optional<host::Folder> masters = host::openFolder(master.FullText(), error);
     host::Entry target{folder->fd, item->entry.name, folder->drive};
     bool same = true;
-    if (masterEntry)
-        error = host::copyComparing(item->entry, target, *masterEntry, same);
-    else
+    if (masters) {
+        std::string name = host::findName(masters->fd->get(), item->entry.name).value_or(item->entry.name);
+        error = host::copyComparing(item->entry, target, host::Entry{masters->fd, name, masters->drive}, same);
+    } else {
         error = host::copyFile(item->entry, target, false);
+    }
     if (error)
         return reportResult(error);
     SetLastError(ERROR_SUCCESS);
