@@ -2,6 +2,7 @@
 #include "ui/MainDlg.h"
 
 #include "ui/AboutDlg.h"
+#include "ui/DirectoryDlg.h"
 #include "ui/OperationScope.h"
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
@@ -19,6 +20,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
     ON_COMMAND(ID_DELETEDISK_PATH, OnDeleteDiskPath)
     ON_COMMAND(ID_DELETEDISK_TEMPORARY, OnDeleteDiskTemporary)
     ON_WM_DROPFILES()
+    ON_MESSAGE(WM_PENDING_DROP, OnPendingDrop)
     ON_COMMAND(IDOK, OnOK)
     ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
@@ -134,6 +136,16 @@ void CMainDlg::OnIncludeSubfolders() {
     GetDlgItem(IDC_DIRECTORIES)->SendMessage(BM_SETCHECK, static_cast<WPARAM>(m_bIncludeSubfolders));
     GetDlgItem(IDC_RECURSIVE)->SendMessage(BM_SETCHECK, static_cast<WPARAM>(m_bIncludeSubfolders));
     AfxGetApp()->WriteProfileInt("Settings ", "IncludeSubfolders", m_bIncludeSubfolders);
+}
+
+void CMainDlg::OnBrowse() {
+    UpdateData(TRUE);
+    CDirectoryDlg dialog;
+    dialog.m_strPath = m_strDiskPath;
+    if (dialog.DoModal() == IDOK) {
+        m_strDiskPath = dialog.m_strPath;
+        UpdateData(FALSE);
+    }
 }
 
 HCURSOR CMainDlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIcon); }

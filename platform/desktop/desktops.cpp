@@ -13,6 +13,10 @@ namespace {
 // The window desktop lives in a module beside the program: only a run with a window loads it.
 // The script, read here, is handed to it, so scripts are read in one place.
 std::unique_ptr<Desktop> loadWindowDesktop(const Options& options, std::unique_ptr<Script> script, std::string& error) {
+    if (!TANDREL_HAS_WINDOW_DESKTOP) {
+        error = "this build has no window desktop; run with --headless --script FILE";
+        return nullptr;
+    }
     std::error_code unreadable;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unreadable);
     const std::string module = (program.parent_path() / "tandrel-desktop-qt.so").string();

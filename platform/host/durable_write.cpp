@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <set>
@@ -18,6 +21,8 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/host/durable_write.h"
 
 #include "platform/host/dos_attributes.h"
 #include "platform/host/dos_error.h"
@@ -294,13 +299,35 @@ struct Comparison {
     bool same = true;
 };
 
+// A block of memory that starts on a page. On some processors the kernel's copies to and from a
+// buffer that does not are several times slower: with the 16 bytes past a page that malloc
+// gives a large block, reading a cached master took four times as long.
+class PageAlignedBuffer {
+public:
+    static constexpr std::size_t alignment = 4096;
+
+    explicit PageAlignedBuffer(std::size_t size) : data_(static_cast<char*>(std::aligned_alloc(alignment, size))), size_(size)
+    {
+        if (!data_)
+            throw std::bad_alloc();
+    }
+
+    char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    struct Free {
+        void operator()(char* data) const { std::free(data); }
+    };
+    std::unique_ptr<char, Free> data_;
+    std::size_t size_;
+};
+
 // Copies `size` bytes through memory, each block compared with the master as it goes by.
 DWORD copyByReading(int in, int out, off_t size, Comparison* comparison)
 {
-    static std::vector<char> buffer(1 << 20);
-    static std::vector<char> master;
-    if (comparison)
-        master.resize(buffer.size());
+    static const PageAlignedBuffer buffer(1 << 20);
+    static const PageAlignedBuffer master(buffer.size());
     for (off_t copied = 0; copied < size;) {
         std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(size - copied, static_cast<off_t>(buffer.size())));
         ssize_t count = ::read(in, buffer.data(), wanted);
@@ -522,9 +549,12 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
     auto written = writtenToMedia().find({status.st_dev, status.st_ino});
     const bool readMedium = (source.drive.removable && written != writtenToMedia().end()) || master;
     if (readMedium) {
-        // Read the medium, not what the page cache remembers of it: only clean pages can go.
-        if (written == writtenToMedia().end() || !written->second.flushed)
-            ::fdatasync(in.get());
+        // Read the medium, not what the page cache remembers of it: only clean pages can go, so
+        // a file whose pages cannot be made clean cannot be read back and fails. A file system
+        // that cannot sync here (read-only, or no sync at all) holds nothing of ours to write.
+        if ((written == writtenToMedia().end() || !written->second.flushed) && ::fdatasync(in.get()) != 0 &&
+            errno != EROFS && errno != EINVAL)
+            return errno == EIO ? ERROR_READ_FAULT : dosErrorFromErrno(errno);
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
     }
 
@@ -557,12 +587,15 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
             return error;
         if (::futimens(temporary->fd(), finish.times->data()) != 0 && !isUnsupported(errno))
             return writeError(errno);
-        struct stat copy {};
+        struct stat copy {}, replaced {};
         const bool known = destination.drive.removable && ::fstat(temporary->fd(), &copy) == 0;
+        const bool replacingKnown = known && replacing && statEntry(destination, replaced);
         if ((error = temporary->place(destination.name, false, failIfExists, finish))) {
             failedToPlace = true;
             return error;
         }
+        if (replacingKnown)
+            forgetWrittenFile(replaced);
         if (known)
             rememberWritten(copy);
         return ERROR_SUCCESS;
@@ -592,6 +625,11 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
     }
     if (!error && same)
         *same = !masterFd || comparison.same;
+    // The cache now holds what the medium gave, so a file of a write that is over needs no
+    // second drop; one of the write under way stays known, as the write guards it.
+    written = writtenToMedia().find({status.st_dev, status.st_ino});
+    if (!error && readMedium && written != writtenToMedia().end() && written->second.write != currentWrite(status.st_dev))
+        writtenToMedia().erase(written);
     return error;
 }
 
@@ -666,6 +704,11 @@ DWORD replaceFile(const Entry& entry, std::string_view contents)
     if ((error = setMode(temporary->fd(), mode)))
         return error;
     return temporary->place(entry.name, entry.drive.removable, false, finish);
+}
+
+void forgetWrittenFile(const struct stat& gone)
+{
+    writtenToMedia().erase({gone.st_dev, gone.st_ino});
 }
 
 DWORD flushMedium(const DriveRoot& root)

@@ -63,20 +63,20 @@ struct UncIterator::Walk {
 
     // A sub-folder is entered without following a link and only within the walk's bounds, so a
     // folder swapped for a link, a mount inside the tree or a protected folder is never walked into.
-    std::optional<Level> enter(const host::SharedFd& parent, const std::string& name, const std::string& text)
+    std::optional<Level> enter(const host::SharedFd& parent, const std::string& name, const std::string& levelText)
     {
         host::Fd fd(openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd || !bounds->mayEnter(fd.get()))
             return std::nullopt;
-        return makeLevel(host::share(std::move(fd)), text);
+        return makeLevel(host::share(std::move(fd)), levelText);
     }
 
-    Level makeLevel(host::SharedFd folder, std::string text)
+    Level makeLevel(host::SharedFd folder, std::string levelText)
     {
         Level level;
         level.listing = std::make_unique<host::Listing>(folder->get());
         level.folder = std::move(folder);
-        level.text = std::move(text);
+        level.text = std::move(levelText);
         return level;
     }
 
@@ -142,7 +142,7 @@ struct UncIterator::Walk {
     }
 };
 
-UncIterator::UncIterator(const char* wildcardText, int url) : text(wildcardText ? wildcardText : ""), url(url) {}
+UncIterator::UncIterator(const char* wildcardText, int urlStyle) : text(wildcardText ? wildcardText : ""), url(urlStyle) {}
 
 UncIterator::UncIterator(const UncIterator& other) : text(other.text), url(other.url) {}
 
