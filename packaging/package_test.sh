@@ -112,5 +112,25 @@ compgen -G "$root/usr/share/icons/hicolor/*/apps/$icon.png" >/dev/null || fail "
 grep -qF "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$root/usr/share/metainfo/$appId.metainfo.xml" ||
     fail "expected the metainfo to name the launcher $appId.desktop"
 
+# Installed and purged with dpkg in a root of this test's own: nothing may stay behind.
+# The maintainer scripts run here, not in that root, so their ldconfig is a stand-in that
+# leaves the machine's library cache alone.
+if [ "$(id -u)" = 0 ]; then
+    dpkgRoot=$work/dpkg-root
+    mkdir -p "$dpkgRoot/var/lib/dpkg/info" "$dpkgRoot/var/lib/dpkg/updates" "$work/stand-ins"
+    : >"$dpkgRoot/var/lib/dpkg/status"
+    printf '#!/bin/sh\nexit 0\n' >"$work/stand-ins/ldconfig"
+    chmod +x "$work/stand-ins/ldconfig"
+    inRoot() { PATH="$work/stand-ins:$PATH" dpkg --root="$dpkgRoot" --log=/dev/null --force-script-chrootless "$@"; }
+    inRoot --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 || fail "expected dpkg -i to install the package, got:"$'\n'"$(cat "$work/dpkg.log")"
+    [ -x "$dpkgRoot/usr/bin/tandrel" ] || fail "expected dpkg -i to install /usr/bin/tandrel"
+    inRoot -P tandrel >"$work/dpkg.log" 2>&1 || fail "expected dpkg -P to remove the package, got:"$'\n'"$(cat "$work/dpkg.log")"
+    left=$(find "$dpkgRoot" -mindepth 1 -not -path "$dpkgRoot/var" -not -path "$dpkgRoot/var/lib" \
+                -not -path "$dpkgRoot/var/lib/dpkg" -not -path "$dpkgRoot/var/lib/dpkg/*")
+    [ -z "$left" ] || fail "expected nothing left after dpkg -P, got:"$'\n'"$left"
+else
+    echo "SKIP (part): dpkg -i into a private root needs root, so installing and removing is not tried"
+fi
+
 [ "$failures" = 0 ] || exit 1
 echo "the package installs a program that runs from where it was unpacked"
