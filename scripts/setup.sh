@@ -3,8 +3,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev
-          qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core
-          dpkg-dev file lintian desktop-file-utils appstream man-db)
+          qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core)
+# Making the Debian package and checking it and its desktop files.
+packages+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
