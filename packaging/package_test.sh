@@ -25,19 +25,23 @@ echo "package: $(basename "$deb")"
 
 # What the package holds.
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/contents"
-appId=$(sed -n 's#^\./usr/share/applications/\(.*\)\.desktop$#\1#p' "$work/contents")
-[ -n "$appId" ] || fail "expected a launcher in /usr/share/applications, got none"
 for path in ./usr/bin/tandrel ./usr/share/man/man1/tandrel.1.gz ./usr/share/doc/tandrel/copyright \
-            ./usr/share/doc/tandrel/changelog.gz ./usr/share/metainfo/"$appId".metainfo.xml; do
+            ./usr/share/doc/tandrel/changelog.gz; do
     grep -qxF "$path" "$work/contents" || fail "expected $path in the package, got:"$'\n'"$(cat "$work/contents")"
 done
-grep -q '^\./usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/tandrel\.png$' "$work/contents" ||
-    fail "expected the icon in the hicolor theme, got none"
+# The window module, the launcher that starts it, its icon and the catalogue's entry.
+appId=$(sed -n 's#^\./usr/share/applications/\(.*\)\.desktop$#\1#p' "$work/contents")
 hasModule=0
 if [ "$moduleDir" != - ]; then
     hasModule=1
     grep -qxF "./usr/$moduleDir/tandrel-desktop-qt.so" "$work/contents" ||
         fail "expected the window module at /usr/$moduleDir/tandrel-desktop-qt.so, got:"$'\n'"$(cat "$work/contents")"
+    [ -n "$appId" ] || fail "expected a launcher in /usr/share/applications, got none"
+    grep -qxF "./usr/share/metainfo/$appId.metainfo.xml" "$work/contents" || fail "expected the metainfo of $appId, got none"
+    grep -q '^\./usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/tandrel\.png$' "$work/contents" ||
+        fail "expected the icon in the hicolor theme, got none"
+else
+    [ -z "$appId" ] || fail "expected no launcher without a window to start, got $appId.desktop"
 fi
 
 # Its control fields.
@@ -104,13 +108,15 @@ else
 fi
 
 # What the launcher and the catalogue name is there.
-desktopFile=$root/usr/share/applications/$appId.desktop
-exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktopFile")
-[ -x "$root/usr/bin/$exec" ] || fail "expected the launcher's Exec=$exec in /usr/bin, got none"
-icon=$(sed -n 's/^Icon=//p' "$desktopFile")
-compgen -G "$root/usr/share/icons/hicolor/*/apps/$icon.png" >/dev/null || fail "expected the launcher's icon $icon in the theme"
-grep -qF "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$root/usr/share/metainfo/$appId.metainfo.xml" ||
-    fail "expected the metainfo to name the launcher $appId.desktop"
+if [ -n "$appId" ]; then
+    desktopFile=$root/usr/share/applications/$appId.desktop
+    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktopFile")
+    [ -x "$root/usr/bin/$exec" ] || fail "expected the launcher's Exec=$exec in /usr/bin, got none"
+    icon=$(sed -n 's/^Icon=//p' "$desktopFile")
+    compgen -G "$root/usr/share/icons/hicolor/*/apps/$icon.png" >/dev/null || fail "expected the launcher's icon $icon in the theme"
+    grep -qF "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$root/usr/share/metainfo/$appId.metainfo.xml" ||
+        fail "expected the metainfo to name the launcher $appId.desktop"
+fi
 
 # Installed and purged with dpkg in a root of this test's own: nothing may stay behind.
 # The maintainer scripts run here, not in that root, so their ldconfig is a stand-in that
