@@ -27,17 +27,20 @@ BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
     return CDialog::PreTranslateMessage(pMsg);
 }
 
-// No delete command ever empties the root of the host or the operator's home folder, nor
-// the root of the current drive that an empty path would name.
+// Nothing ever empties the root of the host, the operator's home folder or a folder that holds
+// either, nor a folder reached through a link, nor the root of the current drive that an empty
+// path would name. Every emptying asks here first; a refusal is shown whatever the options say.
 BOOL CMainDlg::RefuseDangerousLocation(const CString& location) {
     if (TrimSeparator(location, "\\").IsEmpty()) {
         AfxMessageBox("No disk path is given.\nType the drive or folder to delete from, for example a:\\", MB_OK);
         return TRUE;
     }
     int bProtected = 0;
-    UncStandardActor().IsProtected(UncPath(TrimSeparator(location, "\\") + "\\", 0), &bProtected);
+    const int nReason = UncStandardActor().IsProtected(UncPath(TrimSeparator(location, "\\") + "\\", 0), &bProtected);
     if (bProtected) {
-        AfxMessageBox("Cannot delete " + location + "\nIt is the system's root folder or your home folder.", MB_OK);
+        const CString strWhy = nReason == ERROR_CANT_RESOLVE_FILENAME ? "\nIts path passes through a symbolic link."
+                                                                      : "\nIt is the system's root folder or your home folder.";
+        AfxMessageBox("Cannot delete " + location + strWhy, MB_OK);
         return TRUE;
     }
     return FALSE;

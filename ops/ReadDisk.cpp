@@ -3,16 +3,19 @@
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
 
-// Deletes every file below the pattern's folder, and each sub-folder that is empty when the
-// walk reaches it; nothing is logged and failures are left alone.
-void CMainDlg::EmptyFolderQuietly(CString strPattern) {
-    UncIterator clearing(strPattern, 0);
+// Deletes every file below the folder, and each sub-folder that is empty when the walk reaches
+// it; nothing is logged and failures are left alone. A folder that may not be emptied is
+// refused with its box before anything goes, and FALSE comes back.
+BOOL CMainDlg::EmptyFolderQuietly(CString strFolder) {
+    if (RefuseDangerousLocation(strFolder)) return FALSE;
+    UncIterator clearing(strFolder + "\\*.*", 0);
     clearing.Start(1, 1, 1, 0);
     while (!clearing.IsEnd()) {
         clearing.Remove(1);
         clearing.Next();
     }
     clearing.Close();
+    return TRUE;
 }
 
 void CMainDlg::OnCopyFromDisk() {
@@ -25,8 +28,13 @@ void CMainDlg::OnCopyFromDisk() {
     m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
     const CString strSource = m_strDiskPath + "\\*.*";
 
+    // A temporary folder that may not be emptied takes no new master either: it would mix
+    // with what it holds.
     SECURITY_ATTRIBUTES security{12, nullptr, FALSE};
-    if (!::CreateDirectoryA("C:\\CopyTemp", &security)) EmptyFolderQuietly("C:\\CopyTemp\\*.*");
+    if (!::CreateDirectoryA("C:\\CopyTemp", &security) && !EmptyFolderQuietly("C:\\CopyTemp")) {
+        EnableOperationButtons(TRUE);
+        return;
+    }
 
     UncIterator reading(strSource, 0);
     UncIterator counting(strSource, 0);

@@ -6,7 +6,8 @@ int CMainDlg::VerifyDisk(int fileCount) {
     m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
     int nTopLine = m_listLog.GetCount();
 
-    if (!::CreateDirectoryA("C:\\CopyVer", nullptr)) EmptyFolderQuietly("C:\\CopyVer\\*.*");
+    // A verification folder that may not be emptied leaves the disk unverified, and so failed.
+    if (!::CreateDirectoryA("C:\\CopyVer", nullptr) && !EmptyFolderQuietly("C:\\CopyVer")) return 0;
 
     UncIterator disk(m_strDiskPath + "\\*.*", 0);
     disk.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);

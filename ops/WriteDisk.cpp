@@ -18,6 +18,12 @@ HANDLE OpenVolumeOf(const CString& strPath) {
     return ::CreateFileA(szVolume, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+// True while the drive still holds the medium the volume was opened on.
+BOOL IsSameMedium(HANDLE hVolume) {
+    DWORD dwReturned = 0;
+    return ::DeviceIoControl(hVolume, IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &dwReturned, nullptr);
+}
+
 }  // namespace
 
 void CMainDlg::OnCopyToDisk() {
@@ -57,9 +63,20 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     UncPath destination(m_strDiskPath + "\\", 0);
     const CString strDestination = destination.FullText();
     const BOOL bFloppy = IsFloppyDrive(m_strDiskPath);
+    // A target that may not be emptied is not written either; in a session the disk fails.
+    if (m_bDeleteBeforeCopy && RefuseDangerousLocation(m_strDiskPath)) {
+        source.Close();
+        if (bSession) return 1;
+        EnableOperationButtons(TRUE);
+        return 0;
+    }
+    // The medium in the drive now is the one this write is for: its flush answers for every file,
+    // and once the drive holds another one (or none) every file left fails.
+    HANDLE hVolume = OpenVolumeOf(m_strDiskPath);
 
     if (m_bDeleteBeforeCopy) {
         if (!bFloppy && AfxMessageBox("Are sure to delete files from \n" + m_strDiskPath, MB_OKCANCEL) == IDCANCEL) {
+            ::CloseHandle(hVolume);
             if (bSession) return 0;
             EnableOperationButtons(TRUE);
             return 0;
@@ -76,6 +93,7 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
         deleting.Close();
     }
     if (!bFloppy && AfxMessageBox("Are sure to copy files to \n" + m_strDiskPath, MB_OKCANCEL) == IDCANCEL) {
+        ::CloseHandle(hVolume);
         EnableOperationButtons(TRUE);
         return 0;
     }
@@ -83,15 +101,13 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     m_nDisks++;
     UpdateData(FALSE);
     StartAnimation();
-    // Opened before the first file, so that its flush answers for every file written.
-    HANDLE hVolume = OpenVolumeOf(m_strDiskPath);
     while (!source.IsEnd()) {
         nFile++;
         SetProgressPos(nFile);
         const CString strItem = source.FullText();
         AddLogLine("Writing ... " + strItem + " to " + strDestination);
         RefreshLog();
-        if (!source.CopyTo(destination, 1)) {
+        if (!IsSameMedium(hVolume) || !source.CopyTo(destination, 1)) {
             AddLogLine(strItem + " to " + strDestination + "  *** ERROR WRITING ***");
             BeepIfEnabled(50, 300);
             ErrorBoxIfEnabled("Write Error\n");

@@ -137,6 +137,16 @@ public:
         return true;
     }
 
+    // `source` bound on `target` (a folder on a folder, a file on a file); false (and nothing
+    // mounted) when this process may not mount.
+    bool bindMount(const std::string& source, const std::string& target)
+    {
+        if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        mounts.push_back(target);
+        return true;
+    }
+
     void unmount(const std::string& hostFolder)
     {
         umount2(hostFolder.c_str(), MNT_DETACH);

@@ -124,17 +124,6 @@ TEST(DriveMap, HostPathGoesThroughMostSpecificDrive)
     EXPECT_FALSE(host::dosPathFor("/elsewhere/file")) << "expected no drive to reach it";
 }
 
-TEST(DriveMap, HomeFolderIsProtectedButNotItsSubfolders)
-{
-    DriveSandbox sandbox;
-    std::filesystem::create_directories(sandbox.root + "/home/sub");
-    sandbox.map('H', sandbox.root + "/home");
-    EXPECT_TRUE(host::isProtectedFolder("H:\\"));
-    EXPECT_TRUE(host::isProtectedFolder("h:"));
-    EXPECT_FALSE(host::isProtectedFolder("H:\\sub"));
-    EXPECT_FALSE(host::isProtectedFolder("C:\\"));
-}
-
 TEST(DriveMap, WorkingFolderOnADriveBecomesCurrentFolder)
 {
     DriveSandbox sandbox;

@@ -94,7 +94,7 @@ protected:
 
     int CopyTempToDisk(BOOL bSession, int nFileCount);
     int CountTickAndProbe(UINT_PTR nIDEvent, UINT nPeriod, int nLastTick, CString strWait, UncPath probe);
-    void EmptyFolderQuietly(CString strPattern);
+    BOOL EmptyFolderQuietly(CString strFolder);
     void HandleDrop(HDROP drop);
     BOOL RefuseDangerousLocation(const CString& location);
 

@@ -304,21 +304,16 @@ bool isRemovable(char letter)
     return drive && drive->mapped && drive->removable;
 }
 
-bool isProtectedFolder(const std::string& dosPath)
+std::uint64_t mountIdOf(int fd)
 {
-    DWORD error = 0;
-    std::optional<Folder> folder = openFolder(dosPath, error);
-    return folder && isProtectedFolder(folder->fd->get());
-}
-
-bool isProtectedFolder(int folderFd)
-{
-    struct stat target {}, root {}, home {};
-    if (fstat(folderFd, &target) != 0)
-        return false;
-    if (::stat("/", &root) == 0 && sameFile(target, root))
-        return true;
-    return ::stat(homeFolder().c_str(), &home) == 0 && sameFile(target, home);
+    struct statx extended {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &extended) == 0 && (extended.stx_mask & STATX_MNT_ID))
+        return extended.stx_mnt_id;
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    for (std::string line; std::getline(info, line);)
+        if (line.rfind("mnt_id:", 0) == 0)
+            return std::strtoull(line.c_str() + 7, nullptr, 10);
+    return 0;
 }
 
 std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error)
@@ -337,6 +332,19 @@ std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error)
     error = ERROR_SUCCESS;
     char upper = upperAscii(letter);
     return DriveRoot{share(std::move(fd)), DriveRef{upper, isReadOnlyDrive(upper), drive->removable}, drive->folder};
+}
+
+DWORD checkSameMedium(const DriveRoot& root)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::optional<DriveRoot> now = openDriveRoot(root.drive.letter, error);
+    if (!now)
+        return ERROR_NOT_READY;
+    struct stat then {}, current {};
+    if (fstat(root.folder->get(), &then) != 0 || fstat(now->folder->get(), &current) != 0 || !sameFile(then, current) ||
+        mountIdOf(root.folder->get()) != mountIdOf(now->folder->get()))
+        return ERROR_MEDIA_CHANGED;
+    return ERROR_SUCCESS;
 }
 
 }  // namespace host

@@ -43,9 +43,8 @@ std::optional<std::string> dosPathFor(const std::string& hostPath);
 
 bool isRemovable(char drive);
 
-// True when the DOS path is the host's root folder or the user's home (by device and inode).
-bool isProtectedFolder(const std::string& dosPath);
-bool isProtectedFolder(int folderFd);
+// The id of the mount an open file lies on (statx, else /proc/self/fdinfo); 0 when unknown.
+std::uint64_t mountIdOf(int fd);
 
 // What an entry needs to know of its drive.
 struct DriveRef {
@@ -62,5 +61,9 @@ struct DriveRoot {
     std::string hostFolder;
 };
 std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error);
+
+// Whether the drive still holds the medium `root` was opened on (the same folder on the same
+// mount): ERROR_SUCCESS, ERROR_MEDIA_CHANGED for another medium, ERROR_NOT_READY for none.
+DWORD checkSameMedium(const DriveRoot& root);
 
 }  // namespace host

@@ -192,16 +192,20 @@ void remember(FolderMemo memo)
 }
 
 // The folder that the first `count` components of a path lead to. Errors of the drive itself
-// (not ready, invalid) come back as they are, for the caller to name.
-std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD& error)
+// (not ready, invalid) come back as they are, for the caller to name. Without `followLinks` a
+// component that is a symbolic link ends the road with ERROR_CANT_RESOLVE_FILENAME; the drive's
+// own folder may still be one.
+std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD& error, bool followLinks = true)
 {
     std::string key = memoKey(path, count);
-    if (std::optional<Folder> folder = recalled(key))
-        return folder;
+    if (followLinks) {
+        if (std::optional<Folder> folder = recalled(key))
+            return folder;
+    }
     std::optional<DriveRoot> root = openDriveRoot(path.drive, error);
     if (!root)
         return std::nullopt;
-    bool memoize = !root->drive.removable;
+    bool memoize = followLinks && !root->drive.removable;
     FolderMemo memo{driveMapGeneration(), key, root->hostFolder, root->drive, {}, {}};
     auto addStep = [&](SharedFd folder) {
         struct stat status {};
@@ -213,9 +217,13 @@ std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD&
         const std::string& component = path.components[i];
         std::string name = findName(memo.steps.back().folder->get(), component).value_or(component);
         memoize = memoize && name == component;  // a case-insensitive find could be beaten later
-        Fd next(openat(memo.steps.back().folder->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        int parent = memo.steps.back().folder->get();
+        Fd next(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
         if (!next) {
             error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
+            struct stat status {};
+            if (!followLinks && fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+                error = ERROR_CANT_RESOLVE_FILENAME;
             return std::nullopt;
         }
         memo.names.push_back(std::move(name));
@@ -298,15 +306,26 @@ std::optional<Folder> openFolder(const Entry& entry, DWORD& error)
     return Folder{share(std::move(fd)), entry.drive};
 }
 
-std::optional<Folder> openFolder(std::string_view dosPath, DWORD& error)
+namespace {
+
+std::optional<Folder> openFolderOf(std::string_view dosPath, DWORD& error, bool followLinks)
 {
     std::optional<DosPath> path = checkedPath(dosPath, error);
     if (!path)
         return std::nullopt;
-    std::optional<Folder> folder = walkFolders(*path, path->components.size(), error);
+    std::optional<Folder> folder = walkFolders(*path, path->components.size(), error, followLinks);
     if (!folder)
         nameDriveError(*path, error);
     return folder;
+}
+
+}  // namespace
+
+std::optional<Folder> openFolder(std::string_view dosPath, DWORD& error) { return openFolderOf(dosPath, error, true); }
+
+std::optional<Folder> openFolderWithoutLinks(std::string_view dosPath, DWORD& error)
+{
+    return openFolderOf(dosPath, error, false);
 }
 
 }  // namespace host

@@ -40,6 +40,9 @@ struct Folder {
 };
 std::optional<Folder> openFolder(std::string_view dosPath, DWORD& error);
 std::optional<Folder> openFolder(const Entry& entry, DWORD& error);
+// The same folder reached without following any symbolic link below the drive's own folder;
+// a path that needs one fails with ERROR_CANT_RESOLVE_FILENAME.
+std::optional<Folder> openFolderWithoutLinks(std::string_view dosPath, DWORD& error);
 
 // The host name in the folder that a DOS name finds: the exact name when it is there, else the
 // first case-insensitive match in listing order.

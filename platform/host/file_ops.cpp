@@ -56,12 +56,12 @@ DWORD removeFolder(const Entry& entry)
     return ERROR_SUCCESS;
 }
 
-DWORD removeFile(const Entry& entry)
+DWORD removeFile(const Entry& entry, bool clearingReadOnly)
 {
     struct stat status {};
     if (DWORD error = statBeforeChange(entry, status))
         return error;
-    if (S_ISDIR(status.st_mode) || (attributesOf(status, entry.name) & FILE_ATTRIBUTE_READONLY))
+    if (S_ISDIR(status.st_mode) || (!clearingReadOnly && (attributesOf(status, entry.name) & FILE_ATTRIBUTE_READONLY)))
         return ERROR_ACCESS_DENIED;
     if (::unlinkat(entry.folder->get(), entry.name.c_str(), 0) != 0)
         return dosErrorFromErrno(errno);
@@ -73,15 +73,22 @@ DWORD setAttributes(const Entry& entry, DWORD attributes)
 {
     if (entry.drive.readOnly)
         return ERROR_ACCESS_DENIED;
+    // The status and the change both go through this descriptor, so a name swapped for a link
+    // in between cannot aim the change at another file.
+    Fd own(::openat(entry.folder->get(), entry.hostName(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!statEntry(entry, status))
+    if (!own || fstat(own.get(), &status) != 0)
         return dosErrorFromErrno(errno);
     bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (S_ISLNK(status.st_mode))
         return readOnly ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;  // a link has no mode of its own
     mode_t mode = status.st_mode & 07777;
     mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR)) : (mode | S_IWUSR);
-    if (mode != (status.st_mode & 07777) && ::fchmodat(entry.folder->get(), entry.hostName(), mode, 0) != 0)
+    if (mode == (status.st_mode & 07777))
+        return ERROR_SUCCESS;
+    // A descriptor opened for a path only takes a mode through its own entry in /proc.
+    std::string self = "/proc/self/fd/" + std::to_string(own.get());
+    if (::chmod(self.c_str(), mode) != 0)
         return dosErrorFromErrno(errno);
     return ERROR_SUCCESS;
 }

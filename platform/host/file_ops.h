@@ -18,9 +18,13 @@ DWORD attributesOf(const struct stat& status, std::string_view name);
 
 DWORD createFolder(const Entry& entry);
 DWORD removeFolder(const Entry& entry);
-// A link is removed as a link; its target is never touched.
-DWORD removeFile(const Entry& entry);
-// Only FILE_ATTRIBUTE_READONLY has a host form (the owner write bit); others are accepted.
+// A link is removed as a link; its target is never touched. A read-only file is refused unless
+// `clearingReadOnly`: it then goes as if its read-only attribute had been cleared just before,
+// with no change made to the file itself (unlinking needs no write bit on it), so another name
+// of it, a hard link outside, keeps its mode.
+DWORD removeFile(const Entry& entry, bool clearingReadOnly = false);
+// Only FILE_ATTRIBUTE_READONLY has a host form (the owner write bit); others are accepted. The
+// mode is changed through a descriptor of the entry opened without following a link.
 DWORD setAttributes(const Entry& entry, DWORD attributes);
 
 // Copies a regular file (a link is refused), keeping its mode and last-write time. The data

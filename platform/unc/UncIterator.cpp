@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include "platform/host/dos_error.h"
+#include "platform/host/dos_path.h"
+#include "platform/host/emptying_guard.h"
 #include "platform/host/entry.h"
 #include "platform/host/file_ops.h"
 #include "platform/host/wildcard.h"
@@ -19,14 +21,12 @@ struct Item {
     host::Entry entry;
     std::string text;
     bool isFolder = false;
-    bool insideProtected = false;  // in the host's root folder or the user's home
 };
 
 struct Level {
     host::SharedFd folder;
     std::unique_ptr<host::Listing> listing;  // null once read to its end
     std::string text;                        // the folder's DOS text, ready for a name
-    bool isProtected = false;
     std::deque<std::string> subfolders;      // met in the listing, entered after it
     std::optional<Item> folderItem;          // depth first: the folder, reported after its contents
 };
@@ -56,17 +56,17 @@ struct UncIterator::Walk {
     bool files = false, directories = false, recursive = false, depthFirst = false;
     std::string pattern;
     host::DriveRef drive;
-    dev_t device = 0;
+    std::optional<host::WalkBounds> bounds;
+    DWORD emptyingRefusal = ERROR_SUCCESS;  // why nothing of this walk may be removed
     std::deque<Level> levels;
     std::optional<Item> current;
 
-    // A sub-folder is entered without following a link and only on the walk's own file system,
-    // so a folder swapped for a link, or a mount inside the tree, is never walked into.
+    // A sub-folder is entered without following a link and only within the walk's bounds, so a
+    // folder swapped for a link, a mount inside the tree or a protected folder is never walked into.
     std::optional<Level> enter(const host::SharedFd& parent, const std::string& name, const std::string& text)
     {
         host::Fd fd(openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status {};
-        if (!fd || fstat(fd.get(), &status) != 0 || status.st_dev != device)
+        if (!fd || !bounds->mayEnter(fd.get()))
             return std::nullopt;
         return makeLevel(host::share(std::move(fd)), text);
     }
@@ -75,7 +75,6 @@ struct UncIterator::Walk {
     {
         Level level;
         level.listing = std::make_unique<host::Listing>(folder->get());
-        level.isProtected = host::isProtectedFolder(folder->get());
         level.folder = std::move(folder);
         level.text = std::move(text);
         return level;
@@ -101,7 +100,6 @@ struct UncIterator::Walk {
                 item.entry = host::Entry{top.folder, found->d_name, drive, found->d_type};
                 item.isFolder = isFolderEntry(top.listing->folderFd(), *found);
                 item.text = top.text + item.entry.name + (item.isFolder ? "\\" : "");
-                item.insideProtected = top.isProtected;
                 bool wanted = qualifies(item);
                 if (item.isFolder && recursive && depthFirst) {
                     if (std::optional<Level> child = enter(top.folder, item.entry.name, item.text)) {
@@ -164,13 +162,13 @@ int UncIterator::Start(int files, int directories, int recursive, int depthFirst
     walk->pattern = pattern.empty() ? "*" : pattern;
 
     DWORD error = ERROR_SUCCESS;
-    std::optional<host::Folder> folder = host::openFolder(folderText.empty() ? "." : folderText, error);
-    struct stat status {};
-    if (!folder || fstat(folder->fd->get(), &status) != 0)
+    std::optional<host::WalkStart> start = host::openWalkStart(folderText.empty() ? "." : folderText, error);
+    if (!start)
         return 0;
-    walk->drive = folder->drive;
-    walk->device = status.st_dev;
-    walk->levels.push_back(walk->makeLevel(folder->fd, folderText));
+    walk->drive = start->folder.drive;
+    walk->bounds.emplace(start->folder.fd->get());
+    walk->emptyingRefusal = start->emptyingRefusal;
+    walk->levels.push_back(walk->makeLevel(start->folder.fd, folderText));
     walk->advance();
     return walk->current ? 1 : 0;
 }
@@ -218,7 +216,36 @@ std::optional<Item> actingItem(const std::optional<Item>* walkCurrent, const std
         error = host::dosErrorFromErrno(errno);
         return std::nullopt;
     }
-    return Item{*entry, text, S_ISDIR(status.st_mode), host::isProtectedFolder(entry->folder->get())};
+    return Item{*entry, text, S_ISDIR(status.st_mode)};
+}
+
+// Before Start, the item the text names as a removal reaches it: in a folder that passes the
+// emptying guard, found there by its name alone.
+std::optional<Item> namedItemToRemove(const std::string& text, DWORD& error)
+{
+    std::string path = text;
+    if (path.size() > 1 && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    auto [folderText, name] = splitPattern(path);
+    if (!host::isCarriableName(name) || name == "." || name == "..") {
+        error = name.empty() ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME;
+        return std::nullopt;
+    }
+    std::optional<host::WalkStart> start = host::openWalkStart(folderText.empty() ? "." : folderText, error);
+    if (!start)
+        return std::nullopt;
+    if (start->emptyingRefusal) {
+        error = start->emptyingRefusal;
+        return std::nullopt;
+    }
+    const host::Folder& folder = start->folder;
+    host::Entry entry{folder.fd, host::findName(folder.fd->get(), name).value_or(name), folder.drive};
+    struct stat status {};
+    if (!host::statEntry(entry, status)) {
+        error = host::dosErrorFromErrno(errno);
+        return std::nullopt;
+    }
+    return Item{std::move(entry), text, S_ISDIR(status.st_mode)};
 }
 
 int reportResult(DWORD error)
@@ -259,15 +286,12 @@ int UncIterator::CopyTo(UncPath destination, int overwrite)
 int UncIterator::Remove(int force)
 {
     DWORD error = ERROR_SUCCESS;
-    std::optional<Item> item = actingItem(walk ? &walk->current : nullptr, text, error);
+    std::optional<Item> item = walk ? actingItem(&walk->current, text, error) : namedItemToRemove(text, error);
     if (!item)
         return reportResult(error);
-    if (item->insideProtected)
-        return reportResult(ERROR_ACCESS_DENIED);
+    if (walk && walk->emptyingRefusal)
+        return reportResult(walk->emptyingRefusal);
     if (item->isFolder)
         return reportResult(host::removeFolder(item->entry));
-    error = host::removeFile(item->entry);
-    if (error == ERROR_ACCESS_DENIED && force && host::setAttributes(item->entry, FILE_ATTRIBUTE_NORMAL) == ERROR_SUCCESS)
-        error = host::removeFile(item->entry);
-    return reportResult(error);
+    return reportResult(host::removeFile(item->entry, force != 0));
 }

@@ -19,7 +19,8 @@ public:
     // drive or an unreadable folder leave the walk at its end, with no error.
     // Recursive walks report every entry of a folder before entering its sub-folders (in
     // listing order, each walked whole before the next); depthFirst reports a folder after its
-    // contents instead. Links are items, never followed; no other file system is entered.
+    // contents instead. Links are items, never followed; no other mount is entered, nor the
+    // host's root folder, the user's home folder or a folder that holds either.
     int Start(int files, int directories, int recursive, int depthFirst);
     bool IsEnd() const;
     int Next();
@@ -31,8 +32,10 @@ public:
     // 1 on success, 0 on failure (a folder item, a read-only destination with overwrite 1, a
     // destination file with overwrite 0, a missing destination folder).
     int CopyTo(UncPath destination, int overwrite);
-    // A file is deleted (force 1 clears its read-only attribute first when it must); a folder is
-    // removed only when empty. Nothing inside the host's root or the user's home is removed.
+    // A file is deleted (force 1 takes a read-only one too, as if its attribute had been cleared
+    // first, with no change to the file itself); a folder is removed only when empty. Nothing is
+    // removed by a walk that started at a folder no emptying may start at (see
+    // UncStandardActor::IsProtected); before Start, the same holds for the text's folder.
     int Remove(int force);
 
 private:

@@ -10,7 +10,9 @@ public:
     // not a folder. Returns 0, or the system error that made the probe fail.
     int Exists(UncPath path, int* present);
 
-    // Writes 1 into *isProtected when the folder is one that nothing may ever empty: the
-    // system's root folder or the user's home folder. Returns 0.
+    // Writes 1 into *isProtected when no emptying may start at the folder, and returns why:
+    // ERROR_ACCESS_DENIED for the system's root folder, the user's home folder or a folder that
+    // holds either; ERROR_CANT_RESOLVE_FILENAME when its path below the drive's own folder
+    // passes through a symbolic link. Otherwise writes 0 and returns 0.
     int IsProtected(UncPath folder, int* isProtected);
 };

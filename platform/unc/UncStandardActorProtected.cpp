@@ -1,7 +1,8 @@
-#include "platform/host/drives.h"
+#include "platform/host/emptying_guard.h"
 #include "platform/unc/UncStandardActor.h"
 
 int UncStandardActor::IsProtected(UncPath folder, int* isProtected) {
-    *isProtected = host::isProtectedFolder(folder.FullText()) ? 1 : 0;
-    return 0;
+    const DWORD refusal = host::emptyingRefusal(folder.FullText());
+    *isProtected = refusal != ERROR_SUCCESS ? 1 : 0;
+    return static_cast<int>(refusal);
 }

@@ -1,4 +1,5 @@
-// Volumes opened as files: a handle on a drive's medium, to flush what was written onto it.
+// Volumes opened as files: a handle on the medium a drive held when it was opened, to flush
+// what was written onto it and to tell whether the drive still holds it.
 #include <cctype>
 #include <memory>
 #include <set>
@@ -51,6 +52,22 @@ BOOL FlushFileBuffers(HANDLE file) {
         return FALSE;
     }
     const DWORD error = host::flushMedium(volume->root);
+    SetLastError(error);
+    return error == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
+BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID, DWORD, LPVOID, DWORD, LPDWORD returned, LPOVERLAPPED) {
+    Volume* volume = volumeOf(device);
+    if (volume == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (code != IOCTL_STORAGE_CHECK_VERIFY) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (returned != nullptr) *returned = 0;
+    const DWORD error = host::checkSameMedium(volume->root);
     SetLastError(error);
     return error == ERROR_SUCCESS ? TRUE : FALSE;
 }

@@ -29,6 +29,7 @@
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_DIRECTORY 267
+#define ERROR_MEDIA_CHANGED 1110
 #define ERROR_CANT_RESOLVE_FILENAME 1921
 
 #define FILE_ATTRIBUTE_READONLY 0x00000001
@@ -77,6 +78,13 @@ BOOL FindClose(HANDLE search);
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
 BOOL FlushFileBuffers(HANDLE file);
+// Of the device controls only the medium check of an open volume: it fails with
+// ERROR_MEDIA_CHANGED once the drive holds another medium, ERROR_NOT_READY once it holds none.
+#define IOCTL_STORAGE_CHECK_VERIFY 0x002D4800u
+struct OVERLAPPED;
+typedef OVERLAPPED* LPOVERLAPPED;
+BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned,
+                     LPOVERLAPPED overlapped);
 BOOL CloseHandle(HANDLE handle);
 DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
