@@ -102,7 +102,7 @@ TEST_F(ListBox, AChangeOfTopIsReportedOnceAndARefusedOneNotAtAll) {
     SendMessageA(list, LB_SETTOPINDEX, 40, 0);
     const auto tops = desk.eventsOf(desktop::Event::What::ListTop);
     ASSERT_EQ(tops.size(), 1u);
-    EXPECT_EQ(tops[0].a, 4);
+    EXPECT_EQ(tops[0].line, 4);
     EXPECT_EQ(tops[0].name, "1:1024");
 }
 

@@ -172,8 +172,8 @@ TEST_F(Modal, ABoxReportsItsCaptionTextButtonsAndIcon) {
         ASSERT_TRUE(state.has_value());
         EXPECT_EQ(state->name, "box");
         EXPECT_EQ(state->caption, "Question");
-        EXPECT_EQ(state->boxButtons, "YESNO");
-        EXPECT_EQ(state->boxIcon, "QUESTION");
+        EXPECT_EQ(state->boxButtons, desktop::BoxButtons::YesNo);
+        EXPECT_EQ(state->boxIcon, desktop::BoxIcon::Question);
         desk.answerBox(IDNO);
     });
     EXPECT_EQ(MessageBoxA(mainWindow, "Sure?", "Question", MB_YESNO | MB_ICONQUESTION), IDNO);

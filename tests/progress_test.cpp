@@ -42,8 +42,8 @@ TEST_F(Progress, ARangeAboveSixteenBitsIsStoredAsItsLowHalf) {
     EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 0);
     const auto ranges = desk.eventsOf(desktop::Event::What::ProgressRange);
     ASSERT_EQ(ranges.size(), 1u);
-    EXPECT_EQ(ranges[0].a, 0);
-    EXPECT_EQ(ranges[0].b, 4464) << "expected the range reported as stored";
+    EXPECT_EQ(ranges[0].rangeLow, 0);
+    EXPECT_EQ(ranges[0].rangeHigh, 4464) << "expected the range reported as stored";
     EXPECT_EQ(stateOf(bar).rangeHigh, 4464);
 }
 

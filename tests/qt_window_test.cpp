@@ -30,19 +30,21 @@ struct WindowRun {
 };
 
 // Runs the program with the window desktop, a script and a screenshot.
-WindowRun runWindow(const scenario::Drives& drives, const std::string& script, bool display = true) {
+WindowRun runWindow(const scenario::Drives& drives, const std::string& script, bool display = true,
+                    bool scriptOnStandardInput = false) {
     const std::string root = drives.root();
     WindowRun run;
     run.screenshot = root + "/shot.png";
     const std::string geometry = root + "/geometry.txt", wav = root + "/tones.wav", scriptFile = root + "/window-script.txt";
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args = {"/usr/bin/timeout", "60", TANDREL_BINARY, "--script", scriptFile, "--screenshot",
-                                     run.screenshot};
+    std::vector<std::string> args = {"/usr/bin/timeout", "60", TANDREL_BINARY, "--script",
+                                     scriptOnStandardInput ? "-" : scriptFile, "--screenshot", run.screenshot};
     for (const auto& arg : drives.driveArguments()) args.push_back(arg);
     std::vector<std::string> extra = {"TANDREL_QT_GEOMETRY=" + geometry, "TANDREL_BEEP_WAV=" + wav};
     if (display) extra.push_back("QT_QPA_PLATFORM=offscreen");
     const std::string outFile = root + "/window-out.txt", errFile = root + "/window-err.txt";
-    run.status = scenario::waitForExit(scenario::startProcess(args, drives.environment(extra), outFile, errFile));
+    run.status = scenario::waitForExit(
+        scenario::startProcess(args, drives.environment(extra), outFile, errFile, scriptOnStandardInput ? scriptFile : ""));
     run.out = scenario::slurp(outFile);
     run.errors = scenario::slurp(errFile);
     run.wav = scenario::slurp(wav);
@@ -126,6 +128,14 @@ TEST(QtWindow, CopyFromDiskClickedFillsTheLog) {
     EXPECT_TRUE(hasLine(run.log, "Reading ... a:\\README.TXT")) << "log:\n" << ::testing::PrintToString(run.log);
     EXPECT_TRUE(hasLine(run.log, "End Of Reading")) << "log:\n" << ::testing::PrintToString(run.log);
     EXPECT_EQ(drives.read('C', "CopyTemp/README.TXT"), "read me");
+}
+
+TEST(QtWindow, TakesItsScriptFromStandardInputWithADash) {
+    scenario::Drives drives;
+    drives.write('A', "README.TXT", "read me");
+    const WindowRun run = runWindow(drives, "click 1027\n", true, true);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(hasLine(run.log, "End Of Reading")) << "log:\n" << ::testing::PrintToString(run.log);
 }
 
 TEST(QtWindow, TheReadingToneReachesTheWavFileWithItsLengthAndPitch) {

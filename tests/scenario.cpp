@@ -127,7 +127,7 @@ Result Drives::run(const std::string& script, const std::vector<std::string>& ex
 }
 
 int startProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                 const std::string& output, const std::string& errors) {
+                 const std::string& output, const std::string& errors, const std::string& input) {
     std::vector<std::string> args = arguments, env = environment;
     std::vector<char*> argv, envp;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -136,7 +136,7 @@ int startProcess(const std::vector<std::string>& arguments, const std::vector<st
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errors.empty() ? "/dev/null" : errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;

@@ -49,10 +49,11 @@ private:
     std::vector<std::string> driveFlags_;
 };
 
-// Starts a program with its standard output and error going to files ("" for none); its pid,
-// or -1. waitForExit gives its exit status, or 128 + the signal that ended it.
+// Starts a program with its standard output and error going to files ("" for none) and its
+// standard input read from one ("" for none); its pid, or -1. waitForExit gives its exit
+// status, or 128 + the signal that ended it.
 int startProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                 const std::string& output, const std::string& errors);
+                 const std::string& output, const std::string& errors, const std::string& input = {});
 int waitForExit(int pid);
 std::string slurp(const std::string& path);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/desktop/diagnostic.h"
 #include "platform/desktop/headless/script.h"
 
 namespace {
@@ -103,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptBadLines,
                                          BadLine{"UnknownModifier", "key Enter meta"},
                                          BadLine{"SelectWithoutIndex", "select 1024"},
                                          BadLine{"SelectWordIndex", "select 1024 first"},
+                                         BadLine{"SelectIndexBeyondInt", "select 1024 4294967296"},
+                                         BadLine{"DoubleClickIndexBelowInt", "dblclick 1024 -2147483649"},
+                                         BadLine{"SysmenuIdBeyondInt", "sysmenu 102 2147483648"},
                                          BadLine{"MenuWord", "menu Delete"}, BadLine{"SysmenuWithoutId", "sysmenu 102"},
                                          BadLine{"AnswerWord", "answer OK"}, BadLine{"DropWithoutPath", "drop 1000"},
                                          BadLine{"DropWordPath", "drop 1000 /tmp/a"}, BadLine{"WaitNegative", "wait -5"},
@@ -115,6 +119,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptBadLines,
                                          BadLine{"PumpOfABadCommand", "pump 1 press 1"},
                                          BadLine{"DumpWithArgument", "dump all"}),
                          [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
+
+TEST(Script, ALineOfTenThousandNestedPumpsIsOneErrorAtOnce) {
+    std::string line;
+    for (int i = 0; i < 10000; ++i) line += "pump 1 ";
+    std::istringstream script(line + "click 1\n");
+    std::string error;
+    EXPECT_FALSE(desktop::headless::parseScript(script, error).has_value());
+    EXPECT_EQ(error, "script line 1: pump carries out an input command");
+}
+
+TEST(Script, TheLargestIntIndexIsTakenWhole) {
+    std::string error;
+    const auto command = desktop::headless::parseLine("select 1024 2147483647", 1, error);
+    ASSERT_TRUE(command.has_value()) << error;
+    EXPECT_EQ(command->number, 2147483647);
+}
+
+struct OneLineCase {
+    const char* name;
+    std::string text;
+    std::string written;
+};
+
+class ScriptDiagnostic : public testing::TestWithParam<OneLineCase> {};
+
+TEST_P(ScriptDiagnostic, IsOneLineWithControlBytesInHexForm) {
+    EXPECT_EQ(desktop::oneLine(GetParam().text), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptDiagnostic,
+    testing::Values(OneLineCase{"Plain", "refused click 9: no such control", "refused click 9: no such control"},
+                    OneLineCase{"BackslashAndQuoteAsWritten", "type 1000 \"a:\\\\\"", "type 1000 \"a:\\\\\""},
+                    OneLineCase{"Newline", "a\nb", "a\\x0Ab"},
+                    OneLineCase{"CarriageReturn", "a\rb", "a\\x0Db"},
+                    OneLineCase{"TerminalEscape", "\x1b[2Jx", "\\x1B[2Jx"},
+                    OneLineCase{"Delete", "\x7f", "\\x7F"},
+                    OneLineCase{"NulByte", std::string("a\0b", 3), "a\\x00b"},
+                    OneLineCase{"TabKept", "a\tb", "a\tb"},
+                    OneLineCase{"HighBytesAsTheyAre", "\xe9t\xe9", "\xe9t\xe9"}),
+    [](const testing::TestParamInfo<OneLineCase>& info) { return std::string(info.param.name); });
 
 TEST(Script, BlankAndCommentLinesAreSkippedButCounted) {
     std::istringstream script("\n# only a comment\n   \nclick 1\n\nwait 10\n");

@@ -1,4 +1,7 @@
 // Start, the profile value and Quit, through the real program.
+#include <algorithm>
+#include <fstream>
+
 #include "tests/scenario.h"
 
 namespace {
@@ -64,6 +67,12 @@ TEST(Startup, QuitNormalStaysZeroWhenTheRunEndsWithoutQuit) {
 
 namespace {
 
+const std::string kNestedPumps = [] {
+    std::string line;
+    for (int i = 0; i < 10000; ++i) line += "pump 1 ";
+    return line + "click 1\n";
+}();
+
 struct BadStart {
     const char* name;
     const char* script;
@@ -81,6 +90,9 @@ TEST_P(RefusedStart, SaysWhyInOneLineAndEndsWithStatusTwo) {
     EXPECT_TRUE(result.lines.empty()) << result.transcript;
     EXPECT_NE(result.errors.find(GetParam().says), std::string::npos) << "expected " << GetParam().says << ", got " << result.errors;
     EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    const bool controlBytes = std::any_of(result.errors.begin(), result.errors.end() - (result.errors.empty() ? 0 : 1),
+                                          [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    EXPECT_FALSE(controlBytes) << "expected control bytes written as \\xHH, got: " << result.errors;
     EXPECT_FALSE(drives.exists('C', "WINDOWS/tandrel.INI"));
 }
 
@@ -91,8 +103,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{"MissingArgument", "dump\n\nselect 1024\n", {}, "script line 3: usage: select CONTROL INDEX"},
                       BadStart{"DriveWithoutLetter", "click 1\n", {"--drive", "=/tmp"}, "bad drive"},
                       BadStart{"DriveWithUnknownOption", "click 1\n", {"--drive", "D=/tmp,readonly"}, "D=/tmp,readonly"},
-                      BadStart{"UnknownOption", "click 1\n", {"--frobnicate"}, "unknown option --frobnicate"}),
+                      BadStart{"UnknownOption", "click 1\n", {"--frobnicate"}, "unknown option --frobnicate"},
+                      BadStart{"TenThousandNestedPumps", kNestedPumps.c_str(), {}, "script line 1: pump carries out an input command"},
+                      BadStart{"IndexBeyondInt", "select 1024 4294967296\n", {}, "script line 1: usage: select CONTROL INDEX"},
+                      BadStart{"EscapeSequenceAsACommand", "\x1b[2J\x1b[31mred\n", {}, "unknown command '\\x1B[2J\\x1B[31mred'"},
+                      BadStart{"ControlByteInAnEscape", "type 1000 \"\\\x07\"\n", {}, "unknown escape \\\\x07"},
+                      BadStart{"NewlineInADriveFlag", "click 1\n", {"--drive", "D=/tmp/a\nb,readonly"}, "/tmp/a\\x0Ab,readonly"},
+                      BadStart{"UnknownOptionWithAnEscape", "click 1\n", {"--x\x1b[2J"}, "unknown option --x\\x1B[2J"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct StandardInputCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class ScriptFromStandardInput : public ::testing::TestWithParam<StandardInputCase> {};
+
+TEST_P(ScriptFromStandardInput, IsReadAndPlayed) {
+    scenario::Drives drives;
+    const std::string script = drives.root() + "/stdin-script.txt", out = drives.root() + "/stdin-out.txt";
+    std::ofstream(script) << "click 1\n";
+    std::vector<std::string> args = {"/usr/bin/timeout", "60", TANDREL_BINARY, "--headless"};
+    args.insert(args.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    for (const auto& arg : drives.driveArguments()) args.push_back(arg);
+    const int status = scenario::waitForExit(scenario::startProcess(args, drives.environment(), out, "", script));
+    EXPECT_EQ(status, 0) << "expected the script's Quit to end the run, got status " << status;
+    EXPECT_NE(scenario::slurp(out).find("exit 0"), std::string::npos) << scenario::slurp(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptFromStandardInput,
+                         ::testing::Values(StandardInputCase{"Dash", {"--script", "-"}},
+                                           StandardInputCase{"NoScriptOption", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

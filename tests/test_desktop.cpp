@@ -16,10 +16,22 @@ constexpr int kWatchdogExitCode = 99;
 
 }  // namespace
 
-TestDesktop::TestDesktop() { win32::attachDesktop(*this); }
+TestDesktop::TestDesktop() {
+    onIdle([this](std::optional<std::uint64_t> deadline) {
+        ++trips_;
+        if (trips_ > kTripsBeforeAbort) {
+            std::fprintf(stderr, "test desktop: the program keeps waiting for input after WM_QUIT; stopping\n");
+            std::abort();
+        }
+        ADD_FAILURE() << "expected the test to have a step ready, got a wait for input with nothing left to do"
+                      << (deadline ? " (deadline " + std::to_string(*deadline) + ")" : std::string(" (no deadline)"));
+        PostQuitMessage(kWatchdogExitCode);
+    });
+    win32::attachDesktop(*this);
+}
 
 TestDesktop::~TestDesktop() {
-    for (const desktop::WindowState& window : screen_->windows()) {
+    for (const desktop::WindowState& window : screen().windows()) {
         HWND handle = reinterpret_cast<HWND>(window.handle);
         if (IsWindow(handle)) DestroyWindow(handle);
     }
@@ -29,17 +41,10 @@ TestDesktop::~TestDesktop() {
     win32::detachDesktop(*this);
 }
 
-void TestDesktop::attach(desktop::Screen& screen, desktop::Input& input) {
-    screen_ = &screen;
-    input_ = &input;
-}
-
-void TestDesktop::then(Step step) { steps_.push_back(std::move(step)); }
-
 void TestDesktop::thenTimePasses() {
     then([this] {
-        ASSERT_TRUE(deadline_.has_value()) << "expected the program to wait for a timer, got a wait without deadline";
-        clock_ = std::max(clock_, *deadline_);
+        ASSERT_TRUE(lastDeadline().has_value()) << "expected the program to wait for a timer, got a wait without deadline";
+        advance(*lastDeadline() > now() ? *lastDeadline() - now() : 0);
     });
 }
 
@@ -47,37 +52,11 @@ void TestDesktop::thenQuit() {
     then([] { PostQuitMessage(0); });
 }
 
-std::vector<desktop::Event> TestDesktop::eventsOf(desktop::Event::What what) const {
-    std::vector<desktop::Event> found;
-    for (const desktop::Event& event : events_) {
-        if (event.what == what) found.push_back(event);
-    }
-    return found;
-}
-
 void TestDesktop::answerBox(int buttonId) {
-    HWND box = reinterpret_cast<HWND>(screen_->activeWindow());
+    HWND box = reinterpret_cast<HWND>(screen().activeWindow());
     ASSERT_TRUE(IsWindow(box)) << "expected an open message box, got no active window";
-    const std::string why = input_->click(handleOf(GetDlgItem(box, buttonId)));
+    const std::string why = input().click(handleOf(GetDlgItem(box, buttonId)));
     ASSERT_EQ(why, "") << "expected the box's button " << buttonId << " to take a click";
-}
-
-void TestDesktop::waitForInput(std::optional<std::uint64_t> deadline) {
-    if (steps_.empty()) {
-        ++trips_;
-        if (trips_ > kTripsBeforeAbort) {
-            std::fprintf(stderr, "test desktop: the program keeps waiting for input after WM_QUIT; stopping\n");
-            std::abort();
-        }
-        ADD_FAILURE() << "expected the test to have a step ready, got a wait for input with nothing left to do"
-                      << (deadline ? " (deadline " + std::to_string(*deadline) + ")" : std::string(" (no deadline)"));
-        PostQuitMessage(kWatchdogExitCode);
-        return;
-    }
-    deadline_ = deadline;
-    Step step = std::move(steps_.front());
-    steps_.pop_front();
-    step();
 }
 
 desktop::Handle handleOf(HWND window) { return reinterpret_cast<desktop::Handle>(window); }

@@ -1,66 +1,34 @@
-// A desktop for in-process tests of the window layer: a clock the test moves, input steps the
-// test queues, and a watchdog that turns a wait with nothing left to do into a named failure.
+// The desktop of in-process tests of the window layer, and small dialog templates for them.
 #pragma once
 
-#include <cstdint>
-#include <deque>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/minimal/minimal_desktop.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/windows.h"
 
 namespace testdesk {
 
-class TestDesktop final : public desktop::Desktop {
+// The minimal desktop, attached to the layer for the test's life, with a watchdog: a wait
+// with no step left is a named failure that asks the program to quit.
+class TestDesktop final : public desktop::minimal::MinimalDesktop {
 public:
-    using Step = std::function<void()>;
-
     TestDesktop();             // attaches itself to the layer
     ~TestDesktop() override;   // destroys the windows a test left and empties the queue
     TestDesktop(const TestDesktop&) = delete;
     TestDesktop& operator=(const TestDesktop&) = delete;
 
-    // Queues a step, carried out when the program next waits for input.
-    void then(Step step);
     // Queues a step that lets time pass up to the deadline the program waits for.
     void thenTimePasses();
     // Queues a step that ends the loop run by runUntilQuit.
     void thenQuit();
-    void advance(std::uint64_t milliseconds) { clock_ += milliseconds; }
-
-    desktop::Input& input() { return *input_; }
-    desktop::Screen& screen() { return *screen_; }
-    const std::vector<desktop::Event>& events() const { return events_; }
-    std::vector<desktop::Event> eventsOf(desktop::Event::What what) const;
-    void clearEvents() { events_.clear(); }
     int watchdogTrips() const { return trips_; }
-    // The deadline of the wait that ran the last step; none for a wait without timers.
-    std::optional<std::uint64_t> lastDeadline() const { return deadline_; }
 
     // Presses a button of the open message box through the person's input path.
     void answerBox(int buttonId);
 
-    void attach(desktop::Screen& screen, desktop::Input& input) override;
-    std::uint64_t now() const override { return clock_; }
-    void waitForInput(std::optional<std::uint64_t> deadline) override;
-    void pollInput() override {}
-    void notify(const desktop::Event& event) override { events_.push_back(event); }
-    void repaint(desktop::Handle) override {}
-    void beep(std::uint32_t, std::uint32_t milliseconds) override { clock_ += milliseconds; }
-    void sleep(std::uint32_t milliseconds) override { clock_ += milliseconds; }
-    void finished(int) override {}
-
 private:
-    desktop::Screen* screen_ = nullptr;
-    desktop::Input* input_ = nullptr;
-    std::uint64_t clock_ = 0;
-    std::optional<std::uint64_t> deadline_;
-    std::deque<Step> steps_;
-    std::vector<desktop::Event> events_;
     int trips_ = 0;
 };
 

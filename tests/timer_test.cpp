@@ -69,6 +69,31 @@ TEST_F(Timers, ManyPeriodsPassingWhileNothingRunsMakeOneTick) {
     EXPECT_EQ(desk.lastDeadline(), std::optional<std::uint64_t>(100));
 }
 
+// However far the clock jumped, the catch-up is one step: the next tick is a period's
+// remainder away, not found by stepping through every period missed.
+TEST_F(Timers, APeriodOfOneAcrossHalfTheClockIsCaughtUpInOneTick) {
+    SetTimer(dialog, 1, 1, nullptr);
+    desk.advance(desktop::kEndOfTime / 2);
+    desk.thenQuit();
+    testdesk::runUntilQuit();
+
+    const std::vector<Tick> expected = {{1, static_cast<DWORD>(desktop::kEndOfTime / 2)}};
+    EXPECT_EQ(log.ticks, expected);
+    EXPECT_EQ(desk.lastDeadline(), std::optional<std::uint64_t>(desktop::kEndOfTime / 2 + 1));
+}
+
+TEST_F(Timers, ATimerDueAfterTheClocksEndNeverTicks) {
+    desk.advance(desktop::kEndOfTime - 50);
+    SetTimer(dialog, 1, 100, nullptr);
+    desk.advance(100);
+    EXPECT_EQ(desk.now(), desktop::kEndOfTime) << "expected the clock to stop at its end";
+    desk.thenQuit();
+    testdesk::runUntilQuit();
+
+    EXPECT_TRUE(log.ticks.empty()) << "expected no tick, got " << log.ticks.size();
+    EXPECT_EQ(desk.lastDeadline(), std::nullopt) << "expected a wait without deadline";
+}
+
 TEST_F(Timers, SettingARunningTimerAgainStartsItsPeriodOver) {
     SetTimer(dialog, 1, 100, nullptr);
     desk.advance(80);

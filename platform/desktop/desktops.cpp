@@ -1,26 +1,14 @@
 #include "platform/desktop/desktops.h"
 
-#include <fstream>
-#include <iostream>
-
 #include <dlfcn.h>
 
 #include <filesystem>
 
 #include "platform/desktop/headless/headless_desktop.h"
+#include "platform/desktop/headless/script_player.h"
 
 namespace desktop {
 namespace {
-
-std::optional<std::vector<headless::Command>> readScript(const std::string& path, std::string& error) {
-    if (path.empty() || path == "-") return headless::parseScript(std::cin, error);
-    std::ifstream file(path);
-    if (!file) {
-        error = "cannot read the script " + path;
-        return std::nullopt;
-    }
-    return headless::parseScript(file, error);
-}
 
 // The window module is found from the program's own place, so a build tree and an installed
 // tree both work as they are: beside the program in the build tree, in the program's folder
@@ -38,7 +26,8 @@ std::string findWindowModule(std::string& error) {
 }
 
 // Only a run with a window loads the window desktop, so a headless run never loads Qt.
-std::unique_ptr<Desktop> loadWindowDesktop(const Options& options, std::string& error) {
+// The script, read here, is handed to it, so scripts are read in one place.
+std::unique_ptr<Desktop> loadWindowDesktop(const Options& options, std::unique_ptr<Script> script, std::string& error) {
     const std::string module = findWindowModule(error);
     if (module.empty()) return nullptr;
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -46,22 +35,27 @@ std::unique_ptr<Desktop> loadWindowDesktop(const Options& options, std::string& 
         error = std::string("the window desktop cannot be loaded (") + ::dlerror() + "); run with --headless --script FILE";
         return nullptr;
     }
-    using Create = Desktop* (*)(const Options*, std::string*);
+    using Create = Desktop* (*)(const Options*, Script*, std::string*);
     auto create = reinterpret_cast<Create>(::dlsym(handle, "tandrel_create_qt_desktop"));
     if (create == nullptr) {
         error = module + " is not a window desktop; run with --headless --script FILE";
         return nullptr;
     }
-    return std::unique_ptr<Desktop>(create(&options, &error));
+    return std::unique_ptr<Desktop>(create(&options, script.release(), &error));
 }
 
 }  // namespace
 
 std::unique_ptr<Desktop> createDesktop(const Options& options, std::string& error) {
-    if (!options.headless) return loadWindowDesktop(options, error);
-    auto script = readScript(options.script, error);
-    if (!script) return nullptr;
-    return std::make_unique<headless::HeadlessDesktop>(std::move(*script), stdout);
+    // A headless run without a script reads it from standard input; a window run has none.
+    std::unique_ptr<Script> script;
+    const std::string path = options.script.empty() && options.headless ? "-" : options.script;
+    if (!path.empty()) {
+        script = headless::readScript(path, error);
+        if (!script) return nullptr;
+    }
+    if (!options.headless) return loadWindowDesktop(options, std::move(script), error);
+    return std::make_unique<headless::HeadlessDesktop>(std::move(script), stdout);
 }
 
 }  // namespace desktop

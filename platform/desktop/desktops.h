@@ -10,7 +10,7 @@ namespace desktop {
 
 struct Options {
     bool headless = false;
-    std::string script;      // a file, or "-" / empty for standard input (headless)
+    std::string script;      // a file or "-" for standard input; a headless run without one reads standard input
     std::string screenshot;  // window desktop: render the main window into this PNG and exit
 };
 

@@ -136,17 +136,14 @@ bool readConfigFile(std::vector<DriveSpec>& specs, std::string& error)
     std::string base = path.substr(0, path.rfind('/'));
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
-        std::size_t first = line.find_first_not_of(" \t\r");
-        std::size_t last = line.find_last_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
         std::string lineError;
-        std::optional<DriveSpec> spec = parseSpec(line.substr(first, last - first + 1), base, lineError);
-        if (!spec) {
+        std::optional<DriveSpec> spec = parseConfigLine(line, base, lineError);
+        if (!spec && !lineError.empty()) {
             error = path + ":" + std::to_string(number) + ": " + lineError;
             return false;
         }
-        specs.push_back(*spec);
+        if (spec)
+            specs.push_back(*spec);
     }
     return true;
 }
@@ -192,6 +189,16 @@ std::string dataFolder() { return userFolder("XDG_DATA_HOME", ".local/share") + 
 std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error)
 {
     return parseSpec(text, workingFolder(), error);
+}
+
+std::optional<DriveSpec> parseConfigLine(std::string_view line, const std::string& base, std::string& error)
+{
+    error.clear();
+    std::size_t first = line.find_first_not_of(" \t\r");
+    std::size_t last = line.find_last_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == '#')
+        return std::nullopt;
+    return parseSpec(line.substr(first, last - first + 1), base, error);
 }
 
 bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error)

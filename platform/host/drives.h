@@ -1,5 +1,6 @@
 // The drive map: DOS drive letters on host folders, media presence, and the process's current
-// drive. Set up once at start (flags, config file, defaults); the headless desktop changes media.
+// drive. Set up once at start (flags, config file, defaults); media change through the
+// desktop boundary's Media interface.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,10 @@ struct DriveSpec {
 
 // One `--drive` value: "X=PATH" or "X=PATH,mountpoint". A relative PATH is made absolute.
 std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error);
+
+// One line of the config file, a relative PATH taken from base: a spec, or nullopt with an
+// empty error for a blank or comment line, or nullopt with why.
+std::optional<DriveSpec> parseConfigLine(std::string_view line, const std::string& base, std::string& error);
 
 // Where the config file lives: $XDG_CONFIG_HOME (or ~/.config) + "/tandrel/drives.conf".
 std::string configFilePath();

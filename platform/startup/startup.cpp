@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/desktop/desktops.h"
+#include "platform/desktop/diagnostic.h"
 #include "platform/host/drives.h"
 #include "platform/win32/layer.h"
 
@@ -25,8 +26,9 @@ const char kHelp[] =
     "                               with mountpoint, X: holds a medium only while\n"
     "                               PATH is a mount point\n"
     "  --headless                   no window: carry out a script, print each event\n"
-    "  --script FILE                the script; headless, \"-\" or none is standard\n"
-    "                               input; with a window, a person's input\n"
+    "  --script FILE                the script, \"-\" for standard input (which a\n"
+    "                               headless run reads without it); with a window,\n"
+    "                               its lines are a person's input\n"
     "  --screenshot FILE.png        render the main window into FILE.png, then quit\n"
     "  --help                       print this help and exit\n"
     "  --version                    print the version and exit\n"
@@ -41,7 +43,7 @@ const char kHelp[] =
     "See tandrel(1) for the script, the transcript and examples.\n";
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "tandrel: %s\n", message.c_str());
+    std::fprintf(stderr, "tandrel: %s\n", desktop::oneLine(message).c_str());
     return 2;
 }
 

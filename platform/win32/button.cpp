@@ -18,11 +18,18 @@ bool isCheckBox(HWND window) {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
 }
 
+void reportCheck(HWND window, bool byPerson) {
+    desktop::Event event = eventOf(desktop::Event::What::Check, window);
+    event.check = data(window).check;
+    event.byPerson = byPerson;
+    report(event);
+}
+
 void click(HWND window) {
     if (!window->enabled()) return;
     if ((window->style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
         data(window).check = data(window).check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-        report(desktop::Event::What::Check, window, {}, data(window).check, 1);
+        reportCheck(window, true);
     }
     SendMessageA(window->parent, WM_COMMAND, MAKEWPARAM(window->id, BN_CLICKED), reinterpret_cast<LPARAM>(window));
 }
@@ -40,7 +47,7 @@ LRESULT buttonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         const int check = static_cast<int>(wParam);
         if (check != data(window).check) {
             data(window).check = check;
-            report(desktop::Event::What::Check, window, {}, check, 0);
+            reportCheck(window, false);
         }
         return 0;
     }

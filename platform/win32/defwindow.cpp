@@ -41,6 +41,8 @@ HWND SetFocus(HWND window) {
         topLevelOf(window)->savedFocus = window;
         SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
         report(desktop::Event::What::Focus, window);
+    } else if (isLive(previous)) {
+        report(desktop::Event::What::Focus, topLevelOf(previous));
     }
     return previous;
 }
@@ -104,6 +106,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
         HICON previous = slot;
         slot = reinterpret_cast<HICON>(lParam);
+        if (slot != previous && wParam == ICON_BIG) report(desktop::Event::What::Icon, window);
         return reinterpret_cast<LRESULT>(previous);
     }
     case WM_QUERYDRAGICON:

@@ -23,8 +23,9 @@ std::vector<HWND>& modalStack() {
 void attachDesktop(desktop::Desktop& desktop) {
     static LayerScreen screen;
     static LayerInput input;
+    static LayerMedia media;
     attached = &desktop;
-    desktop.attach(screen, input);
+    desktop.attach(screen, input, media);
 }
 
 void detachDesktop(desktop::Desktop& desktop) {
@@ -35,20 +36,36 @@ desktop::Desktop& theDesktop() { return *attached; }
 
 std::uint64_t now() { return attached != nullptr ? attached->now() : 0; }
 
-void report(desktop::Event::What what, HWND window, const std::string& text, long long a, long long b) {
-    if (attached == nullptr || window == nullptr) return;
+desktop::Event eventOf(desktop::Event::What what, HWND window) {
     desktop::Event event;
     event.what = what;
+    if (window == nullptr) return event;
     event.window = reinterpret_cast<desktop::Handle>(topLevelOf(window));
     if (window->isChild()) {
         event.control = reinterpret_cast<desktop::Handle>(window);
         event.controlId = window->id;
     }
     event.name = controlName(window);
+    return event;
+}
+
+void report(const desktop::Event& event) {
+    if (attached != nullptr && event.window != 0) attached->notify(event);
+}
+
+void report(desktop::Event::What what, HWND window, const std::string& text) {
+    desktop::Event event = eventOf(what, window);
     event.text = text;
-    event.a = a;
-    event.b = b;
-    attached->notify(event);
+    report(event);
+}
+
+desktop::BaseUnits baseUnitsFor(const std::string& fontName, int pointSize) {
+    return attached != nullptr ? attached->baseUnits(fontName, pointSize) : desktop::BaseUnits{};
+}
+
+desktop::BaseUnits unitsOf(HWND window) {
+    HWND top = topLevelOf(window);
+    return top != nullptr ? top->units : desktop::BaseUnits{};
 }
 
 ModalScope::ModalScope(HWND window) { modalStack().push_back(window); }

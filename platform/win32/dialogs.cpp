@@ -66,6 +66,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE, const DialogTemplate* dialog, HWND ow
     window->dialogProc = proc;
     window->fontName = dialog->fontName;
     window->pointSize = dialog->pointSize;
+    window->units = baseUnitsFor(dialog->fontName, dialog->pointSize);
     for (const DialogItem& item : dialog->items) {
         const RECT place{item.x, item.y, item.x + item.cx, item.y + item.cy};
         createWindow(item.windowClass, item.text, item.style | WS_CHILD, item.exStyle, place, window, item.id);

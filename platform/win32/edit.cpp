@@ -17,7 +17,10 @@ bool writable(HWND window) { return window->enabled() && (window->style & ES_REA
 
 void changedByPerson(HWND window, const std::string& text) {
     setTextByPerson(window, text);
-    report(desktop::Event::What::Text, window, text, 0, 1);
+    desktop::Event event = eventOf(desktop::Event::What::Text, window);
+    event.text = text;
+    event.byPerson = true;
+    report(event);
     SendMessageA(window->parent, WM_COMMAND, MAKEWPARAM(window->id, EN_CHANGE), reinterpret_cast<LPARAM>(window));
 }
 
@@ -40,13 +43,14 @@ LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR:
         if (writable(window) && wParam >= 0x20) changedByPerson(window, window->text + static_cast<char>(wParam));
         return 0;
-    case EM_SETREADONLY:
-        if (wParam != 0) {
-            window->style |= ES_READONLY;
-        } else {
-            window->style &= ~ES_READONLY;
+    case EM_SETREADONLY: {
+        const DWORD style = wParam != 0 ? window->style | ES_READONLY : window->style & ~ES_READONLY;
+        if (style != window->style) {
+            window->style = style;
+            report(desktop::Event::What::Flags, window);
         }
         return TRUE;
+    }
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     default:

@@ -38,6 +38,15 @@ desktop::Rect rectOf(const RECT& rect) {
     return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
+desktop::Alignment alignmentOf(HWND control) {
+    if (control->className != "STATIC") return desktop::Alignment::Left;
+    switch (control->style & SS_TYPEMASK) {
+    case SS_CENTER: return desktop::Alignment::Center;
+    case SS_RIGHT: return desktop::Alignment::Right;
+    default: return desktop::Alignment::Left;
+    }
+}
+
 desktop::ControlState describeControl(HWND control) {
     desktop::ControlState state;
     state.handle = handleFor(control);
@@ -45,11 +54,14 @@ desktop::ControlState describeControl(HWND control) {
     state.kind = kindOf(control);
     state.text = control->text;
     state.rect = rectOf(control->rect);
-    state.style = control->style;
-    state.exStyle = control->exStyle;
     state.visible = control->visible();
     state.enabled = control->enabled();
     state.focused = GetFocus() == control;
+    state.defaultButton = control->className == "BUTTON" && (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    state.readOnly = control->className == "EDIT" && (control->style & ES_READONLY) != 0;
+    state.border = (control->style & WS_BORDER) != 0 || (control->exStyle & WS_EX_CLIENTEDGE) != 0;
+    state.acceptsDrops = (control->exStyle & WS_EX_ACCEPTFILES) != 0;
+    state.alignment = alignmentOf(control);
     if (control->control) control->control->describe(state);
     return state;
 }
@@ -62,11 +74,14 @@ desktop::WindowState describeWindow(HWND window) {
     state.rect = rectOf(window->rect);
     state.fontName = window->fontName;
     state.pointSize = window->pointSize;
-    state.style = window->style;
-    state.exStyle = window->exStyle;
+    state.units = window->units;
     state.visible = window->visible();
     state.enabled = window->enabled();
+    state.main = window == outermostModalWindow();
     state.topmost = (window->exStyle & WS_EX_TOPMOST) != 0;
+    state.toolWindow = (window->exStyle & WS_EX_TOOLWINDOW) != 0;
+    state.closeBox = (window->style & WS_SYSMENU) != 0;
+    state.minimized = window->iconic;
     state.boxIcon = window->boxIcon;
     state.boxButtons = window->boxButtons;
     for (HWND child : window->children) state.controls.push_back(describeControl(child));
@@ -120,7 +135,7 @@ std::optional<desktop::WindowState> LayerScreen::window(desktop::Handle handle) 
 
 desktop::Handle LayerScreen::activeWindow() const { return handleFor(activeModalWindow()); }
 
-std::optional<std::vector<desktop::MenuItem>> LayerScreen::openMenu() const { return win32::openMenu(); }
+std::optional<desktop::OpenMenu> LayerScreen::openMenu() const { return win32::openMenu(); }
 
 std::vector<std::uint8_t> LayerScreen::animationFrame(desktop::Handle control, int& width, int& height) const {
     HWND window = handleOf(control);
@@ -186,11 +201,17 @@ std::string LayerInput::select(desktop::Handle handle, int index, bool doubleCli
     return {};
 }
 
-std::string LayerInput::contextMenu(desktop::Handle handle, int screenX, int screenY) {
+std::string LayerInput::contextMenu(desktop::Handle handle, std::optional<desktop::Point> at) {
     HWND control = handleOf(handle);
     if (std::string why = unreachable(control); !why.empty()) return why;
-    POINT point{screenX, screenY};
-    ScreenToClient(control, &point);
+    POINT point{};
+    if (at) {
+        point = {at->x, at->y};
+    } else {
+        RECT client{};
+        GetClientRect(control, &client);
+        point = {client.right / 2, client.bottom / 2};
+    }
     postInput(control, WM_RBUTTONDOWN, 0, MAKELPARAM(point.x, point.y));
     postInput(control, WM_RBUTTONUP, 0, MAKELPARAM(point.x, point.y));
     return {};
@@ -214,8 +235,19 @@ std::string LayerInput::closeBox(desktop::Handle handle) {
     if (isMenuOpen()) return "a menu is open";
     if ((window->style & WS_SYSMENU) == 0) return "the window has no close box";
     if (!window->enabled()) return "the window is disabled";
-    if (window->boxButtons == "YESNO") return "the box's close box is disabled";
+    if (window->boxButtons == desktop::BoxButtons::YesNo) return "the box's close box is disabled";
     postInput(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return {};
+}
+
+// A dialog's OK command is how it is ended: the Quit button of the program's main window.
+std::string LayerInput::finish(desktop::Handle handle) {
+    HWND window = handleOf(handle);
+    if (window == nullptr || window->isChild()) return "no such window";
+    if (HWND ok = GetDlgItem(window, IDOK); ok != nullptr && ok->className == "BUTTON") return click(handleFor(ok));
+    if (isMenuOpen()) return "a menu is open";
+    if (!window->enabled()) return "the window is disabled";
+    postInput(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return {};
 }
 
@@ -234,12 +266,20 @@ std::string LayerInput::drop(desktop::Handle handle, const std::vector<std::stri
     return {};
 }
 
-std::string LayerInput::insertMedium(char drive, const std::string& hostFolder) {
+namespace {
+
+bool isDriveLetter(char drive) { return (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'); }
+
+}  // namespace
+
+std::string LayerMedia::insert(char drive, const std::string& hostFolder) {
+    if (!isDriveLetter(drive)) return "no drive " + std::string(1, drive);
     host::insertMedium(drive, hostFolder);
     return {};
 }
 
-std::string LayerInput::ejectMedium(char drive) {
+std::string LayerMedia::eject(char drive) {
+    if (!isDriveLetter(drive)) return "no drive " + std::string(1, drive);
     host::ejectMedium(drive);
     return {};
 }

@@ -15,7 +15,7 @@ public:
     std::vector<desktop::WindowState> windows() const override;
     std::optional<desktop::WindowState> window(desktop::Handle window) const override;
     desktop::Handle activeWindow() const override;
-    std::optional<std::vector<desktop::MenuItem>> openMenu() const override;
+    std::optional<desktop::OpenMenu> openMenu() const override;
     std::vector<std::uint8_t> animationFrame(desktop::Handle control, int& width, int& height) const override;
     std::vector<std::uint8_t> icon(desktop::Handle windowOrControl, int& width, int& height) const override;
 };
@@ -27,17 +27,22 @@ public:
     std::string key(const Keystroke& keystroke) override;
     std::string focus(desktop::Handle control) override;
     std::string select(desktop::Handle list, int index, bool doubleClick) override;
-    std::string contextMenu(desktop::Handle control, int screenX, int screenY) override;
+    std::string contextMenu(desktop::Handle control, std::optional<desktop::Point> at) override;
     std::string chooseMenu(int command) override;
     std::string systemCommand(desktop::Handle window, int command) override;
     std::string closeBox(desktop::Handle window) override;
+    std::string finish(desktop::Handle window) override;
     std::string drop(desktop::Handle control, const std::vector<std::string>& hostPaths) override;
-    std::string insertMedium(char drive, const std::string& hostFolder) override;
-    std::string ejectMedium(char drive) override;
+};
+
+class LayerMedia final : public desktop::Media {
+public:
+    std::string insert(char drive, const std::string& hostFolder) override;
+    std::string eject(char drive) override;
 };
 
 // Pieces of the layer the two sides reach.
-std::optional<std::vector<desktop::MenuItem>> openMenu();
+std::optional<desktop::OpenMenu> openMenu();
 std::string chooseFromOpenMenu(int command);
 bool isMenuOpen();
 bool systemMenuOffers(HWND window, int command);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/desktop/desktop.h"
 #include "platform/win32/windef.h"
@@ -34,5 +35,8 @@ BOOL postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KeyModif
 
 // Milliseconds on the desktop's clock.
 std::uint64_t now();
+
+// The desktop's base units for a dialog font.
+desktop::BaseUnits baseUnitsFor(const std::string& fontName, int pointSize);
 
 }  // namespace win32

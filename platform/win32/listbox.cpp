@@ -10,8 +10,7 @@
 namespace win32 {
 namespace {
 
-// Line height of the dialog font in pixels, and the border of a bordered list.
-constexpr int kItemHeight = 13;
+// The border of a bordered list, in pixels; a line is as high as the dialog font's base unit.
 constexpr int kBorder = 1;
 
 struct ListBoxData : ControlData {
@@ -29,9 +28,10 @@ struct ListBoxData : ControlData {
 ListBoxData& data(HWND window) { return static_cast<ListBoxData&>(*window->control); }
 
 int fullyVisibleLines(HWND window) {
-    const int height = (window->rect.bottom - window->rect.top) * kBaseUnitY / 8;
+    const desktop::BaseUnits units = unitsOf(window);
+    const int height = units.pixelsY(window->rect.bottom - window->rect.top);
     const int border = (window->style & WS_BORDER) != 0 ? 2 * kBorder : 0;
-    return std::max(1, (height - border) / kItemHeight);
+    return std::max(1, (height - border) / std::max(1, units.y));
 }
 
 void notifyParent(HWND window, int code) {
@@ -43,7 +43,10 @@ void setSelection(HWND window, int index, bool byPerson) {
     ListBoxData& list = data(window);
     if (index == list.selection) return;
     list.selection = index;
-    report(desktop::Event::What::ListSelect, window, {}, index, byPerson ? 1 : 0);
+    desktop::Event event = eventOf(desktop::Event::What::ListSelect, window);
+    event.line = index;
+    event.byPerson = byPerson;
+    report(event);
 }
 
 int insertionPoint(HWND window, const std::string& line) {
@@ -69,7 +72,10 @@ LRESULT listBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         auto& lines = data(window).lines;
         lines.insert(lines.begin() + index, line);
         if (data(window).selection >= index) data(window).selection++;
-        report(desktop::Event::What::ListAdd, window, line, index);
+        desktop::Event event = eventOf(desktop::Event::What::ListAdd, window);
+        event.text = line;
+        event.line = index;
+        report(event);
         return index;
     }
     case LB_RESETCONTENT: {
@@ -93,7 +99,9 @@ LRESULT listBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         const int top = std::min(index, std::max(0, count - list.visibleLines));
         if (top != list.top) {
             list.top = top;
-            report(desktop::Event::What::ListTop, window, {}, top);
+            desktop::Event event = eventOf(desktop::Event::What::ListTop, window);
+            event.line = top;
+            report(event);
         }
         return 0;
     }

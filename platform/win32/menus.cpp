@@ -24,6 +24,8 @@ namespace {
 
 struct Tracking {
     HMENU menu = nullptr;
+    HWND owner = nullptr;
+    POINT at{};  // on the screen, in pixels
     std::optional<int> chosen;
 };
 
@@ -70,10 +72,13 @@ bool offers(HMENU menu, int command) {
     });
 }
 
-// Runs the menu until a person chooses; returns the command, or 0 when dismissed.
-int track(HMENU menu) {
+// Runs the menu at a point of the screen until a person chooses; returns the command, or 0
+// when dismissed.
+int track(HMENU menu, HWND owner, POINT at) {
     Tracking& state = tracking();
     state.menu = menu;
+    state.owner = owner;
+    state.at = at;
     state.chosen.reset();
     if (HWND active = activeModalWindow()) report(desktop::Event::What::Menu, active);
     MSG message;
@@ -87,6 +92,7 @@ int track(HMENU menu) {
     }
     const int command = state.chosen.value_or(0);
     state.menu = nullptr;
+    state.owner = nullptr;
     state.chosen.reset();
     if (HWND active = activeModalWindow()) report(desktop::Event::What::MenuClosed, active);
     return command;
@@ -103,9 +109,18 @@ HMENU standardSystemMenu(HWND window) {
 
 }  // namespace
 
-std::optional<std::vector<desktop::MenuItem>> openMenu() {
-    if (tracking().menu == nullptr) return std::nullopt;
-    return describe(tracking().menu);
+std::optional<desktop::OpenMenu> openMenu() {
+    const Tracking& state = tracking();
+    if (state.menu == nullptr) return std::nullopt;
+    desktop::OpenMenu menu;
+    POINT at = state.at;
+    if (isLive(state.owner)) {
+        menu.window = reinterpret_cast<desktop::Handle>(state.owner);
+        ScreenToClient(state.owner, &at);
+    }
+    menu.at = {at.x, at.y};
+    menu.items = describe(state.menu);
+    return menu;
 }
 
 std::string chooseFromOpenMenu(int command) {
@@ -125,7 +140,10 @@ bool systemMenuOffers(HWND window, int command) {
 
 void trackSystemMenu(HWND window) {
     if ((window->style & WS_SYSMENU) == 0) return;
-    const int command = track(GetSystemMenu(window, FALSE));
+    // It opens at the top-left corner of the window's client area.
+    POINT corner{0, 0};
+    ClientToScreen(window, &corner);
+    const int command = track(GetSystemMenu(window, FALSE), window, corner);
     if (command != 0) PostMessageA(window, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
 }
 
@@ -181,9 +199,9 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR caption) {
     return TRUE;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT) {
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT) {
     if (menu == nullptr || !isLive(owner)) return FALSE;
-    const int command = track(menu);
+    const int command = track(menu, topLevelOf(owner), POINT{x, y});
     if ((flags & TPM_RETURNCMD) != 0) return command;
     if (command != 0) PostMessageA(owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
     return TRUE;

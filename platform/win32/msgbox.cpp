@@ -25,21 +25,21 @@ std::vector<BoxButton> buttonsOf(UINT type) {
     }
 }
 
-const char* buttonsName(UINT type) {
+desktop::BoxButtons boxButtons(UINT type) {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return "OKCANCEL";
-    case MB_YESNO: return "YESNO";
-    default: return "OK";
+    case MB_OKCANCEL: return desktop::BoxButtons::OkCancel;
+    case MB_YESNO: return desktop::BoxButtons::YesNo;
+    default: return desktop::BoxButtons::Ok;
     }
 }
 
-const char* iconName(UINT type) {
+desktop::BoxIcon boxIcon(UINT type) {
     switch (type & MB_ICONMASK) {
-    case MB_ICONEXCLAMATION: return "EXCLAMATION";
-    case MB_ICONQUESTION: return "QUESTION";
-    case MB_ICONSTOP: return "STOP";
-    case MB_ICONINFORMATION: return "INFORMATION";
-    default: return "NONE";
+    case MB_ICONEXCLAMATION: return desktop::BoxIcon::Exclamation;
+    case MB_ICONQUESTION: return desktop::BoxIcon::Question;
+    case MB_ICONSTOP: return desktop::BoxIcon::Stop;
+    case MB_ICONINFORMATION: return desktop::BoxIcon::Information;
+    default: return desktop::BoxIcon::None;
     }
 }
 
@@ -102,16 +102,16 @@ struct BoxRequest {
 INT_PTR boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         const auto* request = reinterpret_cast<const BoxRequest*>(lParam);
-        box->boxButtons = buttonsName(request->type);
-        box->boxIcon = iconName(request->type);
-        report(desktop::Event::What::Box, box, request->text, static_cast<long long>(request->type));
+        box->boxButtons = boxButtons(request->type);
+        box->boxIcon = boxIcon(request->type);
+        report(desktop::Event::What::Box, box, request->text);
         return TRUE;
     }
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         int id = LOWORD(wParam);
         if (id == IDCANCEL && GetDlgItem(box, IDCANCEL) == nullptr) {
             // Esc or the close box: an OK-only box answers OK; a Yes/No box takes no Esc.
-            if (box->boxButtons != "OK") return TRUE;
+            if (box->boxButtons != desktop::BoxButtons::Ok) return TRUE;
             id = IDOK;
         }
         if (GetDlgItem(box, id) != nullptr) EndDialog(box, id);

@@ -26,7 +26,9 @@ void moveTo(HWND window, int position) {
     const int clamped = bar.high >= bar.low ? std::clamp(position, bar.low, bar.high) : bar.low;
     if (clamped == bar.position) return;
     bar.position = clamped;
-    report(desktop::Event::What::ProgressPos, window, {}, clamped);
+    desktop::Event event = eventOf(desktop::Event::What::ProgressPos, window);
+    event.position = clamped;
+    report(event);
 }
 
 }  // namespace
@@ -41,7 +43,10 @@ LRESULT progressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         const LRESULT previous = MAKELONG(bar.low, bar.high);
         bar.low = LOWORD(lParam);
         bar.high = HIWORD(lParam);
-        report(desktop::Event::What::ProgressRange, window, {}, bar.low, bar.high);
+        desktop::Event event = eventOf(desktop::Event::What::ProgressRange, window);
+        event.rangeLow = bar.low;
+        event.rangeHigh = bar.high;
+        report(event);
         moveTo(window, bar.position);
         return previous;
     }

@@ -142,7 +142,9 @@ LRESULT DispatchMessageA(const MSG* message) {
             reinterpret_cast<TIMERPROC>(message->lParam)(message->hwnd, WM_TIMER, id, static_cast<DWORD>(now()));
             return 0;
         }
-        report(desktop::Event::What::TimerTick, message->hwnd, {}, static_cast<long long>(id));
+        desktop::Event event = eventOf(desktop::Event::What::TimerTick, message->hwnd);
+        event.timer = id;
+        report(event);
     }
     return SendMessageA(message->hwnd, message->message, message->wParam, message->lParam);
 }

@@ -28,6 +28,7 @@ LRESULT staticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case STM_SETICON: {
         HICON previous = data(window).icon;
         data(window).icon = reinterpret_cast<HICON>(wParam);
+        if (data(window).icon != previous) report(desktop::Event::What::Icon, window);
         return reinterpret_cast<LRESULT>(previous);
     }
     case WM_GETDLGCODE:

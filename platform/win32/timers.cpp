@@ -1,5 +1,6 @@
 // Window timers on the desktop's clock. A tick is made when the queue is otherwise empty and
 // the timer is due; the next one is due a whole period later, so at most one is ever pending.
+// A timer whose next tick would fall after the clock's end never ticks again.
 #include <algorithm>
 #include <vector>
 
@@ -23,6 +24,14 @@ std::vector<Timer>& timers() {
     return all;
 }
 
+constexpr std::uint64_t kNever = UINT64_MAX;
+
+std::uint64_t dueAfter(std::uint64_t time, std::uint64_t period) {
+    return time > desktop::kEndOfTime || period > desktop::kEndOfTime - time ? kNever : time + period;
+}
+
+std::uint64_t periodOf(UINT period) { return std::max<UINT>(period, 1); }
+
 std::vector<Timer>::iterator findTimer(HWND window, UINT_PTR id) {
     auto& all = timers();
     return std::find_if(all.begin(), all.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
@@ -34,7 +43,7 @@ bool nextTimerDue(std::uint64_t& due) {
     auto& all = timers();
     if (all.empty()) return false;
     due = std::min_element(all.begin(), all.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; })->due;
-    return true;
+    return due != kNever;
 }
 
 bool takeDueTimer(MSG& message) {
@@ -42,7 +51,7 @@ bool takeDueTimer(MSG& message) {
     const std::uint64_t time = now();
     auto first = all.end();
     for (auto it = all.begin(); it != all.end(); ++it) {
-        if (it->due <= time && (first == all.end() || it->due < first->due)) first = it;
+        if (it->due != kNever && it->due <= time && (first == all.end() || it->due < first->due)) first = it;
     }
     if (first == all.end()) return false;
     message = MSG{};
@@ -51,8 +60,9 @@ bool takeDueTimer(MSG& message) {
     message.wParam = first->id;
     message.lParam = reinterpret_cast<LPARAM>(first->callback);
     message.time = static_cast<DWORD>(time);
-    const std::uint64_t period = std::max<UINT>(first->period, 1);
-    while (first->due <= time) first->due += period;
+    // The first due time after now on the timer's beat, however many periods were missed.
+    const std::uint64_t period = periodOf(first->period);
+    first->due = dueAfter(time, period - (time - first->due) % period);
     return true;
 }
 
@@ -70,7 +80,7 @@ using namespace win32;
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC callback) {
     if (!isLive(window)) return 0;
     auto& all = timers();
-    const std::uint64_t due = now() + std::max<UINT>(period, 1);
+    const std::uint64_t due = dueAfter(now(), periodOf(period));
     auto existing = findTimer(window, id);
     if (existing != all.end()) {
         // Setting a running timer again starts its period over.
@@ -80,7 +90,10 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC callback) {
     } else {
         all.push_back({window, id, period, due, callback});
     }
-    report(desktop::Event::What::TimerSet, window, {}, static_cast<long long>(id), period);
+    desktop::Event event = eventOf(desktop::Event::What::TimerSet, window);
+    event.timer = id;
+    event.period = period;
+    report(event);
     return id;
 }
 
@@ -88,6 +101,8 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
     auto existing = findTimer(window, id);
     if (existing == timers().end()) return FALSE;
     timers().erase(existing);
-    report(desktop::Event::What::TimerKill, window, {}, static_cast<long long>(id));
+    desktop::Event event = eventOf(desktop::Event::What::TimerKill, window);
+    event.timer = id;
+    report(event);
     return TRUE;
 }

@@ -47,8 +47,9 @@ struct HWND__ {
     HMENU systemMenu = nullptr;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
-    std::string boxIcon;
-    std::string boxButtons;
+    desktop::BaseUnits units;  // a dialog's, as its desktop gave them for its font
+    desktop::BoxIcon boxIcon = desktop::BoxIcon::None;
+    desktop::BoxButtons boxButtons = desktop::BoxButtons::Ok;
 
     std::unique_ptr<win32::ControlData> control;
 
@@ -65,12 +66,14 @@ const std::vector<HWND>& liveWindows();
 HWND topLevelOf(HWND window);
 std::string controlName(HWND window);  // "102:1024", or "102" for a top-level window
 
-// Reports one observable change to the desktop.
-void report(desktop::Event::What what, HWND window, const std::string& text = {}, long long a = 0, long long b = 0);
+// Reports one observable change to the desktop: an event of the window with its names filled
+// in, which the caller completes with the fields its kind carries.
+desktop::Event eventOf(desktop::Event::What what, HWND window);
+void report(const desktop::Event& event);
+void report(desktop::Event::What what, HWND window, const std::string& text = {});
 
-// Base units of the dialog font, in pixels: the layer's own geometry (menus, screen points).
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
+// The base units of the window's dialog: what its dialog units are converted with.
+desktop::BaseUnits unitsOf(HWND window);
 
 HWND createWindow(const std::string& className, const std::string& text, DWORD style, DWORD exStyle,
                   const RECT& rect, HWND parent, int id);

@@ -91,7 +91,9 @@ BOOL EnableWindow(HWND window, BOOL enable) {
         window->style |= WS_DISABLED;
         if (GetFocus() == window) SetFocus(nullptr);
     }
-    if (window->isChild()) report(desktop::Event::What::Enable, window, {}, enable ? 1 : 0);
+    desktop::Event event = eventOf(desktop::Event::What::Enable, window);
+    event.enabled = enable != FALSE;
+    report(event);
     SendMessageA(window, WM_ENABLE, enable, 0);
     return wasDisabled;
 }
@@ -100,8 +102,10 @@ BOOL ShowWindow(HWND window, int command) {
     if (!isLive(window)) return FALSE;
     const bool wasVisible = window->visible();
     const bool show = command != SW_HIDE;
+    const bool wasIconic = window->iconic;
     if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) window->iconic = true;
     if (command == SW_RESTORE || command == SW_SHOWNORMAL) window->iconic = false;
+    if (window->iconic != wasIconic) report(desktop::Event::What::Flags, window);
     if (show != wasVisible) {
         if (show) {
             window->style |= WS_VISIBLE;
@@ -193,8 +197,14 @@ INT_PTR SetWindowLongPtrA(HWND window, int index, INT_PTR value) {
     if (!isLive(window)) return 0;
     const INT_PTR previous = GetWindowLongPtrA(window, index);
     switch (index) {
-    case GWL_STYLE: window->style = static_cast<DWORD>(value); break;
-    case GWL_EXSTYLE: window->exStyle = static_cast<DWORD>(value); break;
+    case GWL_STYLE:
+        window->style = static_cast<DWORD>(value);
+        if (previous != value) report(desktop::Event::What::Flags, window);
+        break;
+    case GWL_EXSTYLE:
+        window->exStyle = static_cast<DWORD>(value);
+        if (previous != value) report(desktop::Event::What::Flags, window);
+        break;
     case GWL_ID: window->id = static_cast<int>(value); break;
     case GWLP_WNDPROC: window->proc = reinterpret_cast<WNDPROC>(value); break;
     case GWLP_USERDATA: window->userData = value; break;
@@ -205,32 +215,38 @@ INT_PTR SetWindowLongPtrA(HWND window, int index, INT_PTR value) {
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     if (!isLive(window)) return FALSE;
+    const DWORD exStyle = window->exStyle;
     if ((flags & SWP_NOZORDER) == 0) {
         if (insertAfter == HWND_TOPMOST) window->exStyle |= WS_EX_TOPMOST;
         if (insertAfter == HWND_NOTOPMOST) window->exStyle &= ~WS_EX_TOPMOST;
     }
-    const LONG width = window->rect.right - window->rect.left;
-    const LONG height = window->rect.bottom - window->rect.top;
+    // The window's own base units, so the pixels given are the pixels it then has.
+    const desktop::BaseUnits units = unitsOf(window);
+    const RECT before = window->rect;
+    const LONG width = before.right - before.left;
+    const LONG height = before.bottom - before.top;
     if ((flags & SWP_NOMOVE) == 0) {
-        window->rect.left = x * 4 / kBaseUnitX;
-        window->rect.top = y * 8 / kBaseUnitY;
+        window->rect.left = units.unitsX(x);
+        window->rect.top = units.unitsY(y);
     }
-    window->rect.right = window->rect.left + ((flags & SWP_NOSIZE) == 0 ? cx * 4 / kBaseUnitX : width);
-    window->rect.bottom = window->rect.top + ((flags & SWP_NOSIZE) == 0 ? cy * 8 / kBaseUnitY : height);
+    window->rect.right = window->rect.left + ((flags & SWP_NOSIZE) == 0 ? units.unitsX(cx) : width);
+    window->rect.bottom = window->rect.top + ((flags & SWP_NOSIZE) == 0 ? units.unitsY(cy) : height);
+    if (window->exStyle != exStyle) report(desktop::Event::What::Flags, window);
+    const RECT& after = window->rect;
+    if (after.left != before.left || after.top != before.top || after.right != before.right || after.bottom != before.bottom)
+        report(desktop::Event::What::Move, window);
     return TRUE;
 }
 
 namespace {
 
-LONG pixelsX(LONG units) { return units * kBaseUnitX / 4; }
-LONG pixelsY(LONG units) { return units * kBaseUnitY / 8; }
-
 // The origin of a window's client area on the screen, in pixels.
 POINT clientOrigin(HWND window) {
+    const desktop::BaseUnits units = unitsOf(window);
     POINT origin{0, 0};
     for (HWND w = window; w != nullptr; w = w->isChild() ? w->parent : nullptr) {
-        origin.x += pixelsX(w->rect.left);
-        origin.y += pixelsY(w->rect.top);
+        origin.x += units.pixelsX(w->rect.left);
+        origin.y += units.pixelsY(w->rect.top);
     }
     return origin;
 }
@@ -239,7 +255,9 @@ POINT clientOrigin(HWND window) {
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
     if (!isLive(window) || rect == nullptr) return FALSE;
-    *rect = RECT{0, 0, pixelsX(window->rect.right - window->rect.left), pixelsY(window->rect.bottom - window->rect.top)};
+    const desktop::BaseUnits units = unitsOf(window);
+    *rect = RECT{0, 0, units.pixelsX(window->rect.right - window->rect.left),
+                 units.pixelsY(window->rect.bottom - window->rect.top)};
     return TRUE;
 }
 
@@ -271,10 +289,11 @@ BOOL ScreenToClient(HWND window, LPPOINT point) {
 
 BOOL MapDialogRect(HWND dialog, LPRECT rect) {
     if (!isLive(dialog) || rect == nullptr) return FALSE;
-    rect->left = pixelsX(rect->left);
-    rect->right = pixelsX(rect->right);
-    rect->top = pixelsY(rect->top);
-    rect->bottom = pixelsY(rect->bottom);
+    const desktop::BaseUnits units = unitsOf(dialog);
+    rect->left = units.pixelsX(rect->left);
+    rect->right = units.pixelsX(rect->right);
+    rect->top = units.pixelsY(rect->top);
+    rect->bottom = units.pixelsY(rect->bottom);
     return TRUE;
 }
 

@@ -133,6 +133,7 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 // Static styles and messages.
 #define SS_LEFT 0x00000000u
 #define SS_CENTER 0x00000001u
+#define SS_RIGHT 0x00000002u
 #define SS_ICON 0x00000003u
 #define SS_BLACKFRAME 0x00000007u
 #define SS_TYPEMASK 0x0000001Fu

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/desktop/headless/runner.h"
+
 namespace desktop::headless {
 
-HeadlessDesktop::HeadlessDesktop(std::vector<Command> script, std::FILE* transcript)
+HeadlessDesktop::HeadlessDesktop(std::unique_ptr<Script> script, std::FILE* transcript)
     : script_(std::move(script)), out_(transcript) {}
 
-void HeadlessDesktop::attach(Screen& screen, Input& input) {
+void HeadlessDesktop::attach(Screen& screen, Input& input, Media& media) {
     screen_ = &screen;
-    runner_ = std::make_unique<ScriptRunner>(screen, input, [this](const std::string& line) { print(line); });
+    script_->attach(screen, input, media, [this](const std::string& line) { print(line); });
 }
 
 void HeadlessDesktop::print(const std::string& line) {
@@ -24,7 +26,7 @@ void HeadlessDesktop::notify(const Event& event) {
 
 void HeadlessDesktop::beep(std::uint32_t frequency, std::uint32_t milliseconds) {
     print("beep " + std::to_string(frequency) + " " + std::to_string(milliseconds));
-    clock_ += milliseconds;
+    clock_ = clockPlus(clock_, milliseconds);
 }
 
 void HeadlessDesktop::finished(int exitCode) {
@@ -44,17 +46,17 @@ void HeadlessDesktop::pollInput() {
     for (Pending& pending : pumps_) pending.remaining--;
     auto due = std::find_if(pumps_.begin(), pumps_.end(), [](const Pending& p) { return p.remaining <= 0; });
     if (due == pumps_.end()) return;
-    const Command command = due->command;
+    const std::size_t pumped = due->pumped;
     pumps_.erase(due);
-    runner_->execute(command);
+    script_->runPumped(pumped);
 }
 
 void HeadlessDesktop::waitForInput(std::optional<std::uint64_t> deadline) {
     // A pump not yet due is carried out as soon as the program waits.
     if (!pumps_.empty()) {
-        const Command command = pumps_.front().command;
+        const std::size_t pumped = pumps_.front().pumped;
         pumps_.erase(pumps_.begin());
-        if (runner_->execute(command)) return;
+        if (script_->runPumped(pumped)) return;
     }
     for (;;) {
         if (waitUntil_) {
@@ -63,17 +65,19 @@ void HeadlessDesktop::waitForInput(std::optional<std::uint64_t> deadline) {
             if (clock_ >= *waitUntil_) waitUntil_.reset();
             return;
         }
-        if (next_ >= script_.size()) scriptEnded();
-        const Command& command = script_[next_++];
-        switch (command.kind) {
-        case Command::Kind::Wait:
-            waitUntil_ = clock_ + static_cast<std::uint64_t>(command.number);
+        const Script::Line line = script_->next();
+        switch (line.kind) {
+        case Script::Line::Kind::End:
+            scriptEnded();
+        case Script::Line::Kind::Wait:
+            waitUntil_ = clockPlus(clock_, line.milliseconds);
             continue;
-        case Command::Kind::Pump:
-            pumps_.push_back({command.number, command.pumped.front()});
+        case Script::Line::Kind::Pump:
+            pumps_.push_back({line.polls, line.pumped});
             continue;
-        default:
-            if (runner_->execute(command)) return;
+        case Script::Line::Kind::Input:
+            if (line.taken) return;
+            continue;
         }
     }
 }

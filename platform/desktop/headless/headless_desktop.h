@@ -8,39 +8,37 @@
 #include <vector>
 
 #include "platform/desktop/desktop.h"
-#include "platform/desktop/headless/runner.h"
-#include "platform/desktop/headless/script.h"
 
 namespace desktop::headless {
 
 class HeadlessDesktop final : public Desktop {
 public:
-    HeadlessDesktop(std::vector<Command> script, std::FILE* transcript);
+    HeadlessDesktop(std::unique_ptr<Script> script, std::FILE* transcript);
 
-    void attach(Screen& screen, Input& input) override;
+    void attach(Screen& screen, Input& input, Media& media) override;
     std::uint64_t now() const override { return clock_; }
     void waitForInput(std::optional<std::uint64_t> deadline) override;
     void pollInput() override;
     void notify(const Event& event) override;
     void repaint(Handle) override {}
     void beep(std::uint32_t frequency, std::uint32_t milliseconds) override;
-    void sleep(std::uint32_t milliseconds) override { clock_ += milliseconds; }
+    void sleep(std::uint32_t milliseconds) override { clock_ = clockPlus(clock_, milliseconds); }
+    // The dialog manager's base units of the 8-point sans font, on every machine alike.
+    BaseUnits baseUnits(const std::string&, int) override { return {}; }
     void finished(int exitCode) override;
 
 private:
     struct Pending {
         long long remaining;
-        Command command;
+        std::size_t pumped;
     };
 
     void print(const std::string& line);
     [[noreturn]] void scriptEnded();
 
-    std::vector<Command> script_;
-    std::size_t next_ = 0;
+    std::unique_ptr<Script> script_;
     std::FILE* out_;
     Screen* screen_ = nullptr;
-    std::unique_ptr<ScriptRunner> runner_;
     std::uint64_t clock_ = 0;
     std::optional<std::uint64_t> waitUntil_;
     std::vector<Pending> pumps_;

@@ -1,6 +1,9 @@
 #include "platform/desktop/headless/runner.h"
 
+#include "platform/desktop/diagnostic.h"
+
 #include <cctype>
+#include <charconv>
 
 namespace desktop::headless {
 namespace {
@@ -28,6 +31,26 @@ const char* kindName(Kind kind) {
     case Kind::MessageBox: return "window";
     }
     return "static";
+}
+
+const char* buttonsName(BoxButtons buttons) {
+    switch (buttons) {
+    case BoxButtons::OkCancel: return "OKCANCEL";
+    case BoxButtons::YesNo: return "YESNO";
+    case BoxButtons::Ok: break;
+    }
+    return "OK";
+}
+
+const char* iconName(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Exclamation: return "EXCLAMATION";
+    case BoxIcon::Question: return "QUESTION";
+    case BoxIcon::Stop: return "STOP";
+    case BoxIcon::Information: return "INFORMATION";
+    case BoxIcon::None: break;
+    }
+    return "NONE";
 }
 
 std::optional<WindowState> findWindow(const Screen& screen, const std::string& name) {
@@ -83,12 +106,11 @@ std::string ScriptRunner::resolveControl(const std::string& name, Handle& contro
         window = screen_.window(screen_.activeWindow());
         if (!window) return "no window is active";
     }
+    // The whole id or nothing: "1x" or an id beyond an int names no control.
     int id = 0;
-    try {
-        id = std::stoi(idText);
-    } catch (...) {
+    const char* end = idText.data() + idText.size();
+    if (auto [stop, error] = std::from_chars(idText.data(), end, id); error != std::errc() || stop != end || idText.empty())
         return "'" + name + "' names no control";
-    }
     for (const ControlState& c : window->controls) {
         if (c.id == id) {
             control = c.handle;
@@ -99,14 +121,14 @@ std::string ScriptRunner::resolveControl(const std::string& name, Handle& contro
 }
 
 bool ScriptRunner::refuse(const Command& command, const std::string& reason) {
-    print_("refused " + command.text + ": " + reason);
+    print_(oneLine("refused " + command.text + ": " + reason));
     return false;
 }
 
 std::string ScriptRunner::chooseMenu(const std::string& path) {
     auto menu = screen_.openMenu();
     if (!menu) return "no menu is open";
-    const std::vector<MenuItem>* items = &*menu;
+    const std::vector<MenuItem>* items = &menu->items;
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = path.find('/', start);
@@ -135,12 +157,10 @@ bool ScriptRunner::execute(const Command& command) {
         dump();
         return false;
     case K::Insert:
-        input_.insertMedium(command.target[0], command.strings[0]);
-        print_("insert " + command.target);
-        return false;
     case K::Eject:
-        input_.ejectMedium(command.target[0]);
-        print_("eject " + command.target);
+        why = command.kind == K::Insert ? media_.insert(command.target[0], command.strings[0]) : media_.eject(command.target[0]);
+        if (!why.empty()) return refuse(command, why);
+        print_((command.kind == K::Insert ? "insert " : "eject ") + command.target);
         return false;
     case K::Click:
     case K::Type:
@@ -154,7 +174,7 @@ bool ScriptRunner::execute(const Command& command) {
         if (command.kind == K::Type) why = input_.type(handle, command.strings[0]);
         if (command.kind == K::Select) why = input_.select(handle, static_cast<int>(command.number), false);
         if (command.kind == K::DoubleClick) why = input_.select(handle, static_cast<int>(command.number), true);
-        if (command.kind == K::RightClick) why = input_.contextMenu(handle, -1, -1);
+        if (command.kind == K::RightClick) why = input_.contextMenu(handle, std::nullopt);
         if (command.kind == K::Drop) why = input_.drop(handle, command.strings);
         break;
     case K::Key:
@@ -234,38 +254,39 @@ std::optional<std::string> transcriptLine(const Event& event, const Screen& scre
         if (box) return std::nullopt;
         return "destroy " + event.name;
     case W::Text:
-        if (event.b != 0) return std::nullopt;
+        if (event.byPerson) return std::nullopt;
         return "text " + event.name + " " + quote(event.text);
     case W::Enable:
         if (!isControl) return std::nullopt;
-        return "enable " + event.name + " " + std::to_string(event.a);
+        return "enable " + event.name + " " + (event.enabled ? "1" : "0");
     case W::Check:
-        if (event.b != 0) return std::nullopt;
-        return "check " + event.name + " " + std::to_string(event.a);
+        if (event.byPerson) return std::nullopt;
+        return "check " + event.name + " " + std::to_string(event.check);
     case W::ListReset: return "list " + event.name + " reset";
     case W::ListAdd: return "list " + event.name + " add " + quote(event.text);
-    case W::ListTop: return "list " + event.name + " top " + std::to_string(event.a);
+    case W::ListTop: return "list " + event.name + " top " + std::to_string(event.line);
     case W::ProgressRange:
-        return "progress " + event.name + " range " + std::to_string(event.a) + " " + std::to_string(event.b);
-    case W::ProgressPos: return "progress " + event.name + " pos " + std::to_string(event.a);
+        return "progress " + event.name + " range " + std::to_string(event.rangeLow) + " " + std::to_string(event.rangeHigh);
+    case W::ProgressPos: return "progress " + event.name + " pos " + std::to_string(event.position);
     case W::AnimPlay: return "anim " + event.name + " play";
     case W::AnimStop: return "anim " + event.name + " stop";
     case W::Box: {
         auto window = screen.window(event.window);
         if (!window) return std::nullopt;
-        return "box " + quote(window->caption) + " " + quote(event.text) + " " + window->boxButtons + " " + window->boxIcon;
+        return "box " + quote(window->caption) + " " + quote(event.text) + " " + buttonsName(window->boxButtons) + " " +
+               iconName(window->boxIcon);
     }
     case W::Menu: {
         auto menu = screen.openMenu();
         std::string line = "menu";
         if (menu) {
-            for (const MenuItem& item : *menu) line += " " + quote(withoutAmpersands(item.caption));
+            for (const MenuItem& item : menu->items) line += " " + quote(withoutAmpersands(item.caption));
         }
         return line;
     }
-    case W::TimerSet: return "timer set " + std::to_string(event.a) + " " + std::to_string(event.b);
-    case W::TimerKill: return "timer kill " + std::to_string(event.a);
-    case W::TimerTick: return "timer tick " + std::to_string(event.a);
+    case W::TimerSet: return "timer set " + std::to_string(event.timer) + " " + std::to_string(event.period);
+    case W::TimerKill: return "timer kill " + std::to_string(event.timer);
+    case W::TimerTick: return "timer tick " + std::to_string(event.timer);
     default: return std::nullopt;
     }
 }

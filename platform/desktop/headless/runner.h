@@ -1,5 +1,5 @@
 // Carries out script commands as a person's input, addressing windows and controls by the
-// script's names. Used by the headless desktop, and by the window desktop for --script.
+// script's names. The script player runs it for whichever desktop plays the script.
 #pragma once
 
 #include <functional>
@@ -13,7 +13,8 @@ namespace desktop::headless {
 class ScriptRunner {
 public:
     using Print = std::function<void(const std::string&)>;
-    ScriptRunner(Screen& screen, Input& input, Print print) : screen_(screen), input_(input), print_(std::move(print)) {}
+    ScriptRunner(Screen& screen, Input& input, Media& media, Print print)
+        : screen_(screen), input_(input), media_(media), print_(std::move(print)) {}
 
     // Carries out an input, dump, insert or eject command. Returns true when it queued input
     // for the program; a refused line prints its reason and returns false.
@@ -29,6 +30,7 @@ private:
 
     Screen& screen_;
     Input& input_;
+    Media& media_;
     Print print_;
 };
 

@@ -1,10 +1,13 @@
 #include "platform/desktop/headless/script.h"
 
+#include "platform/desktop/diagnostic.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
+#include <limits>
 #include <map>
+#include <span>
 
 namespace desktop::headless {
 namespace {
@@ -87,15 +90,21 @@ bool number(const Token& token, long long& value) {
     return ec == std::errc() && ptr == end;
 }
 
-std::optional<Command> build(const std::vector<Token>& tokens, std::size_t start, int lineNumber, const std::string& text,
-                             std::string& error) {
+// An index or id: a number that an int holds, never cut to one.
+bool intNumber(const Token& token, long long& value) {
+    return number(token, value) && value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+bool isVerb(const Token& token, const char* verb) { return !token.quoted && token.value == verb; }
+
+std::optional<Command> build(std::span<const Token> tokens, int lineNumber, const std::string& text, std::string& error) {
     using Kind = Command::Kind;
     static const std::map<std::string, Kind> kinds = {
         {"click", Kind::Click},   {"type", Kind::Type},       {"key", Kind::Key},        {"select", Kind::Select},
         {"dblclick", Kind::DoubleClick}, {"rclick", Kind::RightClick}, {"menu", Kind::Menu}, {"sysmenu", Kind::SystemMenu},
         {"close", Kind::Close},   {"answer", Kind::Answer},   {"drop", Kind::Drop},      {"wait", Kind::Wait},
         {"insert", Kind::Insert}, {"eject", Kind::Eject},     {"pump", Kind::Pump},      {"dump", Kind::Dump}};
-    const Token& verb = tokens[start];
+    const Token& verb = tokens.front();
     auto found = verb.quoted ? kinds.end() : kinds.find(verb.value);
     if (found == kinds.end()) {
         error = "unknown command '" + verb.value + "'";
@@ -105,7 +114,7 @@ std::optional<Command> build(const std::vector<Token>& tokens, std::size_t start
     command.kind = found->second;
     command.line = lineNumber;
     command.text = text;
-    std::vector<Token> args(tokens.begin() + static_cast<std::ptrdiff_t>(start) + 1, tokens.end());
+    const std::span<const Token> args = tokens.subspan(1);
     auto fail = [&](const std::string& usage) {
         error = "usage: " + usage;
         return std::nullopt;
@@ -150,7 +159,7 @@ std::optional<Command> build(const std::vector<Token>& tokens, std::size_t start
     }
     case Kind::Select:
     case Kind::DoubleClick:
-        if (args.size() != 2 || !isWord(0) || !number(args[1], command.number)) return fail(verb.value + " CONTROL INDEX");
+        if (args.size() != 2 || !isWord(0) || !intNumber(args[1], command.number)) return fail(verb.value + " CONTROL INDEX");
         command.target = args[0].value;
         break;
     case Kind::Menu:
@@ -163,7 +172,7 @@ std::optional<Command> build(const std::vector<Token>& tokens, std::size_t start
         }
         break;
     case Kind::SystemMenu:
-        if (args.size() != 2 || !isWord(0) || !number(args[1], command.number)) return fail("sysmenu WINDOW ID");
+        if (args.size() != 2 || !isWord(0) || !intNumber(args[1], command.number)) return fail("sysmenu WINDOW ID");
         command.target = args[0].value;
         break;
     case Kind::Answer:
@@ -195,13 +204,14 @@ std::optional<Command> build(const std::vector<Token>& tokens, std::size_t start
     }
     case Kind::Pump: {
         if (args.size() < 2 || !number(args[0], command.number) || command.number < 1) return fail("pump N COMMAND...");
-        std::vector<Token> rest(args.begin() + 1, args.end());
-        auto inner = build(rest, 0, lineNumber, text, error);
-        if (!inner) return std::nullopt;
-        if (inner->kind == Kind::Pump || inner->kind == Kind::Wait) {
+        // Checked before the command is read, so a line of nested pumps is one error, not one
+        // level of reading for each pump.
+        if (isVerb(args[1], "pump") || isVerb(args[1], "wait")) {
             error = "pump carries out an input command";
             return std::nullopt;
         }
+        auto inner = build(args.subspan(1), lineNumber, text, error);
+        if (!inner) return std::nullopt;
         command.pumped.push_back(std::move(*inner));
         break;
     }
@@ -229,7 +239,7 @@ std::optional<Command> parseLine(const std::string& line, int lineNumber, std::s
         error = "empty line";
         return std::nullopt;
     }
-    return build(tokens, 0, lineNumber, trimmed(line), error);
+    return build(tokens, lineNumber, trimmed(line), error);
 }
 
 std::optional<std::vector<Command>> parseScript(std::istream& in, std::string& error) {
@@ -241,13 +251,13 @@ std::optional<std::vector<Command>> parseScript(std::istream& in, std::string& e
         std::vector<Token> tokens;
         std::string why;
         if (!tokenize(line, tokens, why)) {
-            error = "script line " + std::to_string(lineNumber) + ": " + why;
+            error = oneLine("script line " + std::to_string(lineNumber) + ": " + why);
             return std::nullopt;
         }
         if (tokens.empty()) continue;
-        auto command = build(tokens, 0, lineNumber, trimmed(line), why);
+        auto command = build(tokens, lineNumber, trimmed(line), why);
         if (!command) {
-            error = "script line " + std::to_string(lineNumber) + ": " + why;
+            error = oneLine("script line " + std::to_string(lineNumber) + ": " + why);
             return std::nullopt;
         }
         commands.push_back(std::move(*command));
@@ -268,10 +278,8 @@ std::string quote(const std::string& text) {
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20 || c == 0x7f) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
+            if (isControlByte(c)) {
+                appendHexByte(out, c);
             } else {
                 out += static_cast<char>(c);
             }

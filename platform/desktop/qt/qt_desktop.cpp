@@ -13,9 +13,10 @@
 #include <map>
 #include <thread>
 
-#include "platform/desktop/headless/runner.h"
+#include "platform/desktop/diagnostic.h"
 #include "platform/desktop/qt/qt_start_clock.h"
 #include "platform/desktop/qt/qt_tone.h"
+#include "platform/desktop/qt/qt_units.h"
 #include "platform/desktop/qt/qt_window_view.h"
 
 namespace desktop::qt {
@@ -23,31 +24,24 @@ namespace {
 
 constexpr int kClipPeriodMs = 41;
 constexpr std::chrono::milliseconds kFrame(16);
-constexpr int kQuitButton = 1;
-const char kMainWindow[] = "102";
 
 // Input as the layer takes it, noting that a person (or the script) gave some.
 class NotedInput final : public Input {
 public:
     explicit NotedInput(Input& layer) : layer_(layer) {}
     bool taken = false;
-    std::function<void(int, int)> onContextMenu;
 
     std::string click(Handle c) override { return note(layer_.click(c)); }
     std::string type(Handle c, const std::string& t) override { return note(layer_.type(c, t)); }
     std::string key(const Keystroke& k) override { return note(layer_.key(k)); }
     std::string focus(Handle c) override { return note(layer_.focus(c)); }
     std::string select(Handle c, int i, bool twice) override { return note(layer_.select(c, i, twice)); }
-    std::string contextMenu(Handle c, int x, int y) override {
-        if (onContextMenu) onContextMenu(x, y);
-        return note(layer_.contextMenu(c, x, y));
-    }
+    std::string contextMenu(Handle c, std::optional<Point> at) override { return note(layer_.contextMenu(c, at)); }
     std::string chooseMenu(int command) override { return note(layer_.chooseMenu(command)); }
     std::string systemCommand(Handle w, int command) override { return note(layer_.systemCommand(w, command)); }
     std::string closeBox(Handle w) override { return note(layer_.closeBox(w)); }
+    std::string finish(Handle w) override { return note(layer_.finish(w)); }
     std::string drop(Handle c, const std::vector<std::string>& p) override { return note(layer_.drop(c, p)); }
-    std::string insertMedium(char d, const std::string& f) override { return note(layer_.insertMedium(d, f)); }
-    std::string ejectMedium(char d) override { return note(layer_.ejectMedium(d)); }
 
 private:
     std::string note(std::string why) {
@@ -98,7 +92,7 @@ std::optional<Input::Keystroke> keystrokeOf(const QKeyEvent& event, bool inEdit)
 
 class QtDesktop final : public QObject, public Desktop {
 public:
-    QtDesktop(const Options& options, std::optional<std::vector<headless::Command>> script)
+    QtDesktop(const Options& options, std::unique_ptr<Script> script)
         : app_(argc_, argv_), options_(options), script_(std::move(script)) {
         QApplication::setStyle(QStringLiteral("Fusion"));
         app_.installEventFilter(this);
@@ -116,14 +110,15 @@ public:
         for (auto& [handle, view] : views_) delete view;
     }
 
-    void attach(Screen& screen, Input& input) override {
+    void attach(Screen& screen, Input& input, Media& media) override {
         screen_ = &screen;
         input_ = std::make_unique<NotedInput>(input);
-        input_->onContextMenu = [this](int x, int y) { menuPoint_ = QPoint(x, y); };
-        runner_ = std::make_unique<headless::ScriptRunner>(screen, *input_, [](const std::string& line) {
-            std::fputs((line + "\n").c_str(), stdout);
-            std::fflush(stdout);
-        });
+        if (script_) {
+            script_->attach(screen, *input_, media, [](const std::string& line) {
+                std::fputs((line + "\n").c_str(), stdout);
+                std::fflush(stdout);
+            });
+        }
     }
 
     std::uint64_t now() const override {
@@ -170,14 +165,12 @@ public:
         case Event::What::Box:
             if (auto state = screen_->window(event.window); state && views_.count(event.window))
                 views_[event.window]->build(*state);
-            syncWindows();
             break;
         case Event::What::Destroy:
             if (auto found = views_.find(event.window); found != views_.end()) {
                 delete found->second;
                 views_.erase(found);
             }
-            syncWindows();
             break;
         case Event::What::Show:
         case Event::What::Hide:
@@ -186,7 +179,6 @@ public:
                     if (event.what == Event::What::Show) found->second->showAnimationFrames();
                     found->second->setVisible(event.what == Event::What::Show);
                 }
-                syncWindows();
                 break;
             }
             forControl(event);
@@ -200,8 +192,18 @@ public:
             forControl(event);
             break;
         case Event::What::Enable:
+            if (event.control == 0) {
+                if (auto found = views_.find(event.window); found != views_.end()) found->second->setEnabled(event.enabled);
+                break;
+            }
             forControl(event);
-            syncWindows();
+            break;
+        case Event::What::Flags:
+        case Event::What::Move:
+        case Event::What::Icon:
+            if (auto found = views_.find(event.window); found != views_.end()) {
+                if (auto state = screen_->window(event.window)) found->second->restate(*state, event);
+            }
             break;
         case Event::What::Menu:
             openMenu();
@@ -234,7 +236,7 @@ public:
     void beep(std::uint32_t frequency, std::uint32_t milliseconds) override {
         const auto samples = squareTone(frequency, milliseconds);
         if (!wavPath_.empty()) {
-            if (!appendToWav(wavPath_, samples)) std::fprintf(stderr, "tandrel: cannot write %s\n", wavPath_.c_str());
+            if (!appendToWav(wavPath_, samples)) std::fprintf(stderr, "tandrel: cannot write %s\n", oneLine(wavPath_).c_str());
             return;
         }
         if (!playTone(samples)) sleep(milliseconds);
@@ -242,6 +244,10 @@ public:
 
     void sleep(std::uint32_t milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+
+    BaseUnits baseUnits(const std::string& fontName, int pointSize) override {
+        return baseUnitsOf(dialogFont(fontName, pointSize));
     }
 
     void finished(int) override { std::fflush(stdout); }
@@ -255,7 +261,7 @@ protected:
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Menu) {
-                if (event->type() == QEvent::KeyPress) input_->contextMenu(WindowView::handleOf(widget), -1, -1);
+                if (event->type() == QEvent::KeyPress) input_->contextMenu(WindowView::handleOf(widget), std::nullopt);
                 event->accept();
                 return true;
             }
@@ -270,12 +276,12 @@ protected:
         case QEvent::ContextMenu: {
             auto* menu = static_cast<QContextMenuEvent*>(event);
             if (menu->reason() == QContextMenuEvent::Mouse) {
+                auto* window = static_cast<WindowView*>(widget->window());
                 Handle control = WindowView::handleOf(widget);
-                if (auto* view = dynamic_cast<WindowView*>(widget); view != nullptr || control == 0) {
-                    auto* window = static_cast<WindowView*>(widget->window());
+                if (auto* view = dynamic_cast<WindowView*>(widget); view != nullptr || control == 0)
                     control = window->controlAt(window->mapFromGlobal(menu->globalPos()));
-                }
-                input_->contextMenu(control, menu->globalPos().x(), menu->globalPos().y());
+                const QPoint at = window->widgetOf(control)->mapFromGlobal(menu->globalPos());
+                input_->contextMenu(control, Point{at.x(), at.y()});
             }
             return true;
         }
@@ -305,12 +311,6 @@ private:
         if (auto found = views_.find(event.window); found != views_.end()) found->second->apply(event);
     }
 
-    // The layer disables a box's owner without an event of its own: follow its state.
-    void syncWindows() {
-        for (auto& [handle, view] : views_)
-            if (auto state = screen_->window(handle)) view->setEnabled(state->enabled);
-    }
-
     void block(std::optional<std::uint64_t> deadline) {
         while (!input_->taken) {
             QTimer wake;
@@ -326,27 +326,31 @@ private:
 
     // Carries out the next script line; false when there is none left.
     bool runScriptLine() {
-        if (!script_ || next_ >= script_->size()) return false;
+        if (!script_ || scriptEnded_) return false;
         // A person sees the window before giving input: let it paint first.
         QCoreApplication::processEvents();
-        const headless::Command& command = (*script_)[next_++];
-        switch (command.kind) {
-        case headless::Command::Kind::Wait:
-            scriptWaitUntil_ = now() + static_cast<std::uint64_t>(command.number);
+        const Script::Line line = script_->next();
+        switch (line.kind) {
+        case Script::Line::Kind::End:
+            scriptEnded_ = true;
+            return false;
+        case Script::Line::Kind::Wait:
+            scriptWaitUntil_ = clockPlus(now(), line.milliseconds);
             return true;
-        case headless::Command::Kind::Pump:
+        case Script::Line::Kind::Pump:
             // Real time has no fixed count of empty polls: the pumped input is given at once.
-            runner_->execute(command.pumped.front());
+            script_->runPumped(line.pumped);
             return true;
-        default:
-            runner_->execute(command);
+        case Script::Line::Kind::Input:
             return true;
         }
+        return true;
     }
 
     WindowView* mainView() const {
-        for (const auto& [handle, view] : views_)
-            if (view->name() == kMainWindow) return view;
+        for (const auto& [handle, view] : views_) {
+            if (auto state = screen_->window(handle); state && state->main) return view;
+        }
         return nullptr;
     }
 
@@ -358,7 +362,7 @@ private:
         }
         QCoreApplication::processEvents();
         if (!view->grab().save(QString::fromStdString(options_.screenshot), "PNG")) {
-            std::fprintf(stderr, "tandrel: cannot write the screenshot %s\n", options_.screenshot.c_str());
+            std::fprintf(stderr, "tandrel: cannot write the screenshot %s\n", oneLine(options_.screenshot).c_str());
             endNow(1);
         }
         if (!geometryPath_.empty()) {
@@ -366,8 +370,9 @@ private:
             for (const std::string& line : view->layoutDump()) out << line << '\n';
         }
         // Quit as the operator would; when a box or dialog holds the window, end here.
-        if (std::string why = input_->click(view->controlWithId(kQuitButton)); !why.empty()) {
-            std::fprintf(stderr, "tandrel: screenshot taken while Quit could not be clicked (%s); ending here\n", why.c_str());
+        if (std::string why = input_->finish(view->handle()); !why.empty()) {
+            std::fprintf(stderr, "tandrel: screenshot taken while Quit could not be clicked (%s); ending here\n",
+                         oneLine(why).c_str());
             endNow(0);
         }
     }
@@ -379,7 +384,8 @@ private:
     }
 
     void firstPaint(WindowView& view) {
-        if (!reportFirstPaint_ || firstPaintReported_ || view.name() != kMainWindow) return;
+        if (!reportFirstPaint_ || firstPaintReported_) return;
+        if (auto state = screen_->window(view.handle()); !state || !state->main) return;
         firstPaintReported_ = true;
         std::fprintf(stderr, "tandrel: first paint after %lld ms\n", millisecondsSinceProcessStart());
     }
@@ -404,11 +410,12 @@ private:
     }
 
     void openMenu() {
-        auto items = screen_->openMenu();
-        if (!items) return;
+        auto open = screen_->openMenu();
+        if (!open) return;
         closeMenu();
         menu_ = std::make_unique<QMenu>();
-        const std::vector<MenuItem>& top = items->size() == 1 && !(*items)[0].items.empty() ? (*items)[0].items : *items;
+        const std::vector<MenuItem>& items = open->items;
+        const std::vector<MenuItem>& top = items.size() == 1 && !items[0].items.empty() ? items[0].items : items;
         addItems(*menu_, top);
         menuChosen_ = false;
         connect(menu_.get(), &QMenu::aboutToHide, this, [this] {
@@ -420,12 +427,9 @@ private:
                 }
             });
         });
-        QPoint at = menuPoint_.value_or(QPoint(-1, -1));
-        menuPoint_.reset();
-        if (at.x() < 0) {
-            const Handle active = screen_->activeWindow();
-            if (auto found = views_.find(active); found != views_.end()) at = found->second->geometry().center();
-        }
+        // The layer places the menu in its window's client area, which the view shows 1:1.
+        QPoint at(open->at.x, open->at.y);
+        if (auto found = views_.find(open->window); found != views_.end()) at = found->second->mapToGlobal(at);
         menu_->popup(at);
     }
 
@@ -443,17 +447,15 @@ private:
 
     QApplication app_;
     Options options_;
-    std::optional<std::vector<headless::Command>> script_;
-    std::size_t next_ = 0;
+    std::unique_ptr<Script> script_;
+    bool scriptEnded_ = false;
     std::optional<std::uint64_t> scriptWaitUntil_;
     bool scriptFinished_ = false;
     Screen* screen_ = nullptr;
     std::unique_ptr<NotedInput> input_;
-    std::unique_ptr<headless::ScriptRunner> runner_;
     std::map<Handle, WindowView*> views_;
     std::unique_ptr<QMenu> menu_;
     bool menuChosen_ = false;
-    std::optional<QPoint> menuPoint_;
     QTimer clip_;
     std::chrono::steady_clock::time_point lastPoll_, lastRepaint_;
     std::string wavPath_, geometryPath_;
@@ -469,27 +471,18 @@ bool hasDisplay() {
 
 }  // namespace
 
-std::unique_ptr<Desktop> createQtDesktop(const Options& options, std::string& error) {
+std::unique_ptr<Desktop> createQtDesktop(const Options& options, std::unique_ptr<Script> script, std::string& error) {
     if (!hasDisplay()) {
         error = "no display found (DISPLAY/WAYLAND_DISPLAY unset); run it on a desktop, or use --headless --script FILE";
         return nullptr;
-    }
-    std::optional<std::vector<headless::Command>> script;
-    if (!options.script.empty()) {
-        std::ifstream file(options.script);
-        if (!file) {
-            error = "cannot read the script " + options.script;
-            return nullptr;
-        }
-        script = headless::parseScript(file, error);
-        if (!script) return nullptr;
     }
     return std::make_unique<QtDesktop>(options, std::move(script));
 }
 
 }  // namespace desktop::qt
 
-// The module's entry point, found by name when a run wants a window.
-extern "C" desktop::Desktop* tandrel_create_qt_desktop(const desktop::Options* options, std::string* error) {
-    return desktop::qt::createQtDesktop(*options, *error).release();
+// The module's entry point, found by name when a run wants a window; it takes the script over.
+extern "C" desktop::Desktop* tandrel_create_qt_desktop(const desktop::Options* options, desktop::Script* script,
+                                                        std::string* error) {
+    return desktop::qt::createQtDesktop(*options, std::unique_ptr<desktop::Script>(script), *error).release();
 }

@@ -8,6 +8,7 @@
 
 namespace desktop::qt {
 
-std::unique_ptr<Desktop> createQtDesktop(const Options& options, std::string& error);
+// script, when given, is played as a person's input once the window shows.
+std::unique_ptr<Desktop> createQtDesktop(const Options& options, std::unique_ptr<Script> script, std::string& error);
 
 }  // namespace desktop::qt

@@ -3,15 +3,6 @@
 #include <QFontMetrics>
 
 namespace desktop::qt {
-namespace {
-
-int mulDiv(int value, int numerator, int denominator) {
-    const long long product = static_cast<long long>(value) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
-
-}  // namespace
 
 QFont dialogFont(const std::string& fontName, int pointSize) {
     QFont font(fontName == "MS Sans Serif" || fontName == "MS Shell Dlg" || fontName.empty()
@@ -29,8 +20,7 @@ BaseUnits baseUnitsOf(const QFont& font) {
 }
 
 QRect toPixels(const Rect& rect, BaseUnits units) {
-    return {mulDiv(rect.x, units.x, 4), mulDiv(rect.y, units.y, 8), mulDiv(rect.width, units.x, 4),
-            mulDiv(rect.height, units.y, 8)};
+    return {units.pixelsX(rect.x), units.pixelsY(rect.y), units.pixelsX(rect.width), units.pixelsY(rect.height)};
 }
 
 }  // namespace desktop::qt

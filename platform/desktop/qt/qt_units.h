@@ -9,16 +9,13 @@
 
 namespace desktop::qt {
 
-struct BaseUnits {
-    int x = 6, y = 13;
-};
-
 // The desktop's font for a template's font: the old bitmap sans faces map to the free sans.
 QFont dialogFont(const std::string& fontName, int pointSize);
 
 // Average width of the upper- and lower-case alphabet (rounded) and the line height.
 BaseUnits baseUnitsOf(const QFont& font);
 
+// A rect in dialog units as the layer converts it.
 QRect toPixels(const Rect& rect, BaseUnits units);
 
 }  // namespace desktop::qt

@@ -17,14 +17,6 @@
 namespace desktop::qt {
 namespace {
 
-// Style bits of the layer's windows that change how a control looks or takes input.
-constexpr std::uint32_t kDefaultButton = 0x0001;
-constexpr std::uint32_t kReadOnly = 0x0800;
-constexpr std::uint32_t kCentered = 0x0001;
-constexpr std::uint32_t kSystemMenu = 0x00080000;
-constexpr std::uint32_t kAcceptFiles = 0x00000010;
-constexpr std::uint32_t kToolWindow = 0x00000080;
-
 const char kHandleProperty[] = "tandrelHandle";
 
 // A check box whose state only the layer changes: a click is handed on, not toggled here.
@@ -61,18 +53,31 @@ QImage rgbImage(const std::vector<std::uint8_t>& pixels, int width, int height, 
     return QImage(pixels.data(), width, height, width * bytes, format).copy();
 }
 
-QStyle::StandardPixmap boxPixmap(const std::string& icon) {
-    if (icon == "QUESTION") return QStyle::SP_MessageBoxQuestion;
-    if (icon == "STOP") return QStyle::SP_MessageBoxCritical;
-    if (icon == "INFORMATION") return QStyle::SP_MessageBoxInformation;
+QStyle::StandardPixmap boxPixmap(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Question: return QStyle::SP_MessageBoxQuestion;
+    case BoxIcon::Stop: return QStyle::SP_MessageBoxCritical;
+    case BoxIcon::Information: return QStyle::SP_MessageBoxInformation;
+    case BoxIcon::Exclamation:
+    case BoxIcon::None: break;
+    }
     return QStyle::SP_MessageBoxWarning;
 }
 
 Qt::WindowFlags flagsFor(const WindowState& state) {
-    Qt::WindowFlags flags = (state.exStyle & kToolWindow) != 0 ? Qt::Tool : Qt::Dialog;
-    if ((state.style & kSystemMenu) == 0) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    Qt::WindowFlags flags = state.toolWindow ? Qt::Tool : Qt::Dialog;
+    if (!state.closeBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (state.topmost) flags |= Qt::WindowStaysOnTopHint;
     return flags;
+}
+
+Qt::Alignment alignmentOf(Alignment alignment) {
+    switch (alignment) {
+    case Alignment::Center: return Qt::AlignHCenter;
+    case Alignment::Right: return Qt::AlignRight;
+    case Alignment::Left: break;
+    }
+    return Qt::AlignLeft;
 }
 
 }  // namespace
@@ -83,10 +88,9 @@ WindowView::WindowView(const WindowState& state, Screen& screen, Input& input, s
       input_(input),
       painted_(std::move(painted)),
       handle_(state.handle),
-      name_(state.name) {
+      units_(state.units) {
     setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(handle_));
     setFont(dialogFont(state.fontName, state.pointSize));
-    units_ = baseUnitsOf(font());
     setWindowTitle(QString::fromStdString(state.caption));
     int width = 0, height = 0;
     auto icon = screen_.icon(handle_, width, height);
@@ -99,9 +103,7 @@ void WindowView::build(const WindowState& state) {
     for (Control& control : controls_) delete control.widget;
     controls_.clear();
     boxIcon_ = state.boxIcon;
-    const QRect place = toPixels(state.rect, units_);
-    setFixedSize(place.size());
-    move(place.topLeft());
+    placeWindow(state);
     setEnabled(state.enabled);
     QWidget* previous = nullptr;
     for (const ControlState& item : state.controls) {
@@ -119,6 +121,71 @@ void WindowView::build(const WindowState& state) {
     }
 }
 
+void WindowView::placeWindow(const WindowState& state) {
+    const QRect place = toPixels(state.rect, units_);
+    setFixedSize(place.size());
+    move(place.topLeft());
+}
+
+// The flags a control's widget follows while it lives: read-only, default, drops.
+void WindowView::applyFlags(QWidget* widget, const ControlState& state) {
+    if (auto* button = qobject_cast<QPushButton*>(widget)) button->setDefault(state.defaultButton);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        const bool wasReadOnly = edit->isReadOnly();
+        edit->setReadOnly(state.readOnly);
+        edit->setFrame(state.border);
+        // A read-only field sits on the dialog's own colour.
+        if (state.readOnly) {
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+            edit->setPalette(palette);
+        } else if (wasReadOnly) {
+            edit->setPalette(QPalette());
+        }
+    }
+    if (auto* list = dynamic_cast<LogList*>(widget)) list->acceptDrops(state.acceptsDrops);
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && state.kind == Kind::Static)
+        label->setAlignment(alignmentOf(state.alignment) | Qt::AlignTop);
+}
+
+void WindowView::restate(const WindowState& state, const Event& event) {
+    if (event.control != 0) {
+        const Control* control = find(event.control);
+        if (control == nullptr) return;
+        for (const ControlState& item : state.controls) {
+            if (item.handle != event.control) continue;
+            if (event.what == Event::What::Flags) applyFlags(control->widget, item);
+            if (event.what == Event::What::Move) control->widget->setGeometry(toPixels(item.rect, units_));
+            if (event.what == Event::What::Icon && item.kind == Kind::Icon) showIcon(control->widget, item.handle);
+        }
+        return;
+    }
+    switch (event.what) {
+    case Event::What::Flags: {
+        const bool shown = isVisible();
+        setWindowFlags(flagsFor(state));
+        if (state.minimized) {
+            showMinimized();
+        } else if (shown) {
+            showNormal();
+        }
+        break;
+    }
+    case Event::What::Move:
+        placeWindow(state);
+        break;
+    case Event::What::Icon: {
+        int width = 0, height = 0;
+        auto icon = screen_.icon(handle_, width, height);
+        if (QImage image = rgbImage(icon, width, height, QImage::Format_RGBA8888, 4); !image.isNull())
+            setWindowIcon(QIcon(QPixmap::fromImage(image)));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 QWidget* WindowView::makeWidget(const ControlState& state) {
     const QString text = QString::fromStdString(state.text);
     const Handle handle = state.handle;
@@ -126,7 +193,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
     case Kind::Button: {
         auto* button = new QPushButton(text, this);
         button->setAutoDefault(false);
-        button->setDefault((state.style & 0xF) == kDefaultButton);
+        applyFlags(button, state);
         connect(button, &QPushButton::clicked, this, [this, handle] { input_.click(handle); });
         return button;
     }
@@ -138,14 +205,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
     }
     case Kind::Edit: {
         auto* edit = new QLineEdit(text, this);
-        edit->setReadOnly((state.style & kReadOnly) != 0);
-        edit->setFrame((state.style & 0x00800000) != 0 || (state.exStyle & 0x200) != 0);
-        if (edit->isReadOnly()) {
-            // A read-only field sits on the dialog's own colour, as on the original.
-            QPalette palette = edit->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-            edit->setPalette(palette);
-        }
+        applyFlags(edit, state);
         connect(edit, &QLineEdit::textEdited, this,
                 [this, handle](const QString& now) { input_.type(handle, now.toStdString()); });
         return edit;
@@ -153,7 +213,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
     case Kind::ListBox: {
         auto* list = new LogList(this, {[this, handle](int row, bool twice) { input_.select(handle, row, twice); },
                                         [this, handle](const std::vector<std::string>& paths) { input_.drop(handle, paths); }});
-        list->acceptDrops((state.exStyle & kAcceptFiles) != 0);
+        applyFlags(list, state);
         for (const std::string& line : state.lines) list->insertLine(-1, QString::fromStdString(line));
         list->setSelection(state.selection);
         list->setTop(state.top);
@@ -188,7 +248,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
     }
     auto* label = new QLabel(text, this);
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment(((state.style & 0x3) == kCentered ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    applyFlags(label, state);
     return label;
 }
 
@@ -219,10 +279,9 @@ const WindowView::Control* WindowView::find(Handle control) const {
 
 bool WindowView::hasControl(Handle control) const { return find(control) != nullptr; }
 
-Handle WindowView::controlWithId(int id) const {
-    for (const Control& item : controls_)
-        if (item.id == id) return item.handle;
-    return 0;
+QWidget* WindowView::widgetOf(Handle control) {
+    const Control* item = find(control);
+    return item != nullptr ? item->widget : this;
 }
 
 Handle WindowView::handleOf(const QWidget* widget) {
@@ -254,32 +313,32 @@ void WindowView::apply(const Event& event) {
         }
         break;
     case Event::What::Enable:
-        widget->setEnabled(event.a != 0);
+        widget->setEnabled(event.enabled);
         break;
     case Event::What::Show:
     case Event::What::Hide:
         widget->setVisible(event.what == Event::What::Show);
         break;
     case Event::What::Check:
-        if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(event.a != 0);
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(event.check != 0);
         break;
     case Event::What::ListReset:
         static_cast<LogList*>(widget)->reset();
         break;
     case Event::What::ListAdd:
-        static_cast<LogList*>(widget)->insertLine(static_cast<int>(event.a), text);
+        static_cast<LogList*>(widget)->insertLine(event.line, text);
         break;
     case Event::What::ListTop:
-        static_cast<LogList*>(widget)->setTop(static_cast<int>(event.a));
+        static_cast<LogList*>(widget)->setTop(event.line);
         break;
     case Event::What::ListSelect:
-        static_cast<LogList*>(widget)->setSelection(static_cast<int>(event.a));
+        static_cast<LogList*>(widget)->setSelection(event.line);
         break;
     case Event::What::ProgressRange:
-        static_cast<QProgressBar*>(widget)->setRange(static_cast<int>(event.a), static_cast<int>(event.b));
+        static_cast<QProgressBar*>(widget)->setRange(event.rangeLow, event.rangeHigh);
         break;
     case Event::What::ProgressPos:
-        static_cast<QProgressBar*>(widget)->setValue(static_cast<int>(event.a));
+        static_cast<QProgressBar*>(widget)->setValue(event.position);
         break;
     case Event::What::AnimPlay:
     case Event::What::AnimStop:

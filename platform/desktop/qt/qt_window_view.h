@@ -16,19 +16,21 @@ public:
     WindowView(const WindowState& state, Screen& screen, Input& input, std::function<void(WindowView&)> painted);
 
     Handle handle() const { return handle_; }
-    const std::string& name() const { return name_; }
 
     // Makes the controls anew from the layer's state (a message box is filled after it opens).
     void build(const WindowState& state);
     // A control's event: text, enable, show, check, list, progress, animation, focus.
     void apply(const Event& event);
+    // Follows a Flags, Move or Icon event of the window or one of its controls.
+    void restate(const WindowState& state, const Event& event);
     void repaintControl(Handle control, bool now);
     void advanceAnimations();
     void showAnimationFrames();
     bool hasControl(Handle control) const;
     // The control a point of this window falls on, else the window itself.
     Handle controlAt(QPoint windowPoint) const;
-    Handle controlWithId(int id) const;
+    // The widget that shows a control, or the window itself.
+    QWidget* widgetOf(Handle control);
     static Handle handleOf(const QWidget* widget);
 
     // "units X Y" (the base units), "id x y w h visible need" for every control, need being the width its caption takes;
@@ -48,6 +50,8 @@ private:
         bool playing = false;
     };
     QWidget* makeWidget(const ControlState& state);
+    void applyFlags(QWidget* widget, const ControlState& state);
+    void placeWindow(const WindowState& state);
     void showFrame(const Control& control);
     void showIcon(QWidget* widget, Handle source);
     const Control* find(Handle control) const;
@@ -57,8 +61,7 @@ private:
     Input& input_;
     std::function<void(WindowView&)> painted_;
     Handle handle_;
-    std::string name_;
-    std::string boxIcon_;
+    BoxIcon boxIcon_ = BoxIcon::None;
     BaseUnits units_;
     std::vector<Control> controls_;
 };

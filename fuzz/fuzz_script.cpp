@@ -1,0 +1,43 @@
+// The script reader against any bytes: it never crashes, an error is one line, a command's
+// text is one line, and every string it reads quotes back to itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "platform/desktop/headless/script.h"
+
+namespace {
+
+bool isOneLine(const std::string& text) {
+    for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+    }
+    return true;
+}
+
+void check(bool holds) {
+    if (!holds) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    std::string error;
+    const auto commands = desktop::headless::parseScript(in, error);
+    if (!commands) {
+        check(!error.empty() && isOneLine(error));
+        return 0;
+    }
+    for (const auto& command : *commands) {
+        check(command.text.find('\n') == std::string::npos);
+        for (const std::string& text : command.strings) {
+            std::string why;
+            const auto again = desktop::headless::parseLine("type 1 " + desktop::headless::quote(text), 1, why);
+            check(again.has_value() && again->strings.size() == 1 && again->strings[0] == text);
+        }
+    }
+    return 0;
+}
