@@ -1,6 +1,7 @@
 // Copy speed of the real program against the standard tools, pair by pair on the same data.
 // Prints the ratio program/tool for reading a disk, writing a removable disk and writing it
-// with "Verify (slow)". Run: build/bench/tandrel_bench [work folder, default /tmp]
+// with "Verify (slow)" (against the write, dropping the copy's cached pages and cmp of every
+// file). Run: build/bench/tandrel_bench [work folder, default /tmp]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -64,16 +65,16 @@ void fill(const fs::path& folder, int count, std::size_t size) {
     }
 }
 
-void readBackUncached(const fs::path& folder) {
-    std::vector<char> buffer(1 << 20);
-    for (const auto& entry : fs::directory_iterator(folder)) {
+// What a careful operator would do to check a copy: drop the copy's cached pages, then compare
+// every file with its master using cmp.
+void compareUncached(const fs::path& master, const fs::path& copy) {
+    for (const auto& entry : fs::directory_iterator(copy)) {
         const int fd = ::open(entry.path().c_str(), O_RDONLY);
         if (fd < 0) continue;
         ::fdatasync(fd);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
         ::close(fd);
+        runCommand({"cmp", "-s", (master / entry.path().filename()).string(), entry.path().string()});
     }
 }
 
@@ -115,9 +116,9 @@ struct Bench {
         const double verifyTool = median(resetTarget, [&] {
             runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), target.string()});
             runCommand({"sync", "-f", target.string()});
-            readBackUncached(target);
+            compareUncached(driveC / "CopyTemp", target);
         });
-        std::printf("%-28s read %7.3fs / cp -a %7.3fs = %5.2fx   write %7.3fs / cp+sync %7.3fs = %5.2fx   verify %7.3fs / +read %7.3fs = %5.2fx\n",
+        std::printf("%-28s read %7.3fs / cp -a %7.3fs = %5.2fx   write %7.3fs / cp+sync %7.3fs = %5.2fx   verify %7.3fs / +cmp %7.3fs = %5.2fx\n",
                     name, readProgram, readTool, readProgram / readTool, writeProgram, writeTool, writeProgram / writeTool,
                     verifyProgram, verifyTool, verifyProgram / verifyTool);
         std::fflush(stdout);

@@ -1,5 +1,33 @@
-// Verifying a written disk: every file of its top folder is read back into C:\CopyVer.
+// Verifying a written disk: every file of its top folder is read back into C:\CopyVer from the
+// medium itself and compared, while it is read, with its master in C:\CopyTemp. A file that
+// cannot be read, differs from its master, or that the disk lacks, fails the disk.
+#include <vector>
+
 #include "ui/MainDlg.h"
+
+namespace {
+
+// The file name at the end of a walk item's text.
+CString NameOf(const CString& strItem) {
+    const std::string& text = strItem.str();
+    return CString(text.substr(text.find_last_of('\\') + 1));
+}
+
+// Takes the name out of the list of names read back: the same name first, else one that differs
+// only in case, since a disk that does not tell case apart may show the name it already had.
+BOOL TakeName(std::vector<CString>& names, const CString& strName) {
+    for (int pass = 0; pass < 2; pass++) {
+        for (auto it = names.begin(); it != names.end(); ++it) {
+            if (pass == 0 ? *it == strName : ::lstrcmpiA(*it, strName) == 0) {
+                names.erase(it);
+                return TRUE;
+            }
+        }
+    }
+    return FALSE;
+}
+
+}  // namespace
 
 int CMainDlg::VerifyDisk(int fileCount) {
     int result = 1;
@@ -9,18 +37,33 @@ int CMainDlg::VerifyDisk(int fileCount) {
     // A verification folder that may not be emptied leaves the disk unverified, and so failed.
     if (!::CreateDirectoryA("C:\\CopyVer", nullptr) && !EmptyFolderQuietly("C:\\CopyVer")) return 0;
 
+    // The disk fails: its own line, the two tones, the optional box and the defect line.
+    auto FailDisk = [&](const CString& strLine, const CString& strItem) {
+        AddLogLine(strLine);
+        BeepIfEnabled(50, 300);
+        BeepIfEnabled(40, 300);
+        result = 0;
+        ErrorBoxIfEnabled(strItem + "\nVerify Error");
+        AddLogLine("  *** DISK IS DEFECT ***");
+        RefreshLog();
+    };
+
+    std::vector<CString> namesRead;
     UncIterator disk(m_strDiskPath + "\\*.*", 0);
     disk.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
     SetProgressRange(0, fileCount);
     int nFile = 0;
     SetProgressPos(0);
+    BOOL bCancelled = FALSE;
     while (!disk.IsEnd()) {
         nFile++;
         SetProgressPos(nFile);
         const CString strItem = disk.FullText();
         AddLogLine("Verifying ... " + strItem);
         RefreshLog();
-        if (disk.CopyTo(UncPath("C:\\CopyVer\\", 0), 1)) {
+        const int nRead = disk.VerifyTo(UncPath("C:\\CopyVer\\", 0), UncPath("C:\\CopyTemp\\", 0));
+        if (nRead == 1) {
+            namesRead.push_back(NameOf(strItem));
             ScrollLog(nTopLine);
             nTopLine++;
             RefreshLog();
@@ -28,23 +71,34 @@ int CMainDlg::VerifyDisk(int fileCount) {
                 AddLogLine(" *** User Cancel ***");
                 RefreshLog();
                 result = 0;
+                bCancelled = TRUE;
                 break;
             }
             disk.Next();
         } else {
-            AddLogLine(strItem + "  *** ERRROR READING***");
-            BeepIfEnabled(50, 300);
-            BeepIfEnabled(40, 300);
-            result = 0;
-            ErrorBoxIfEnabled(strItem + "\nVerify Error");
-            AddLogLine("  *** DISK IS DEFECT ***");
-            RefreshLog();
+            FailDisk(strItem + (nRead == 2 ? "  *** DIFFERS FROM C:\\CopyTemp ***" : "  *** ERRROR READING***"), strItem);
             break;
         }
     }
     SetProgressRange(0, nFile);
     SetProgressPos(0);
     disk.Close();
+
+    // Every master file must have been read back from the disk.
+    if (result == 1 && !bCancelled) {
+        UncIterator masters("C:\\CopyTemp\\*.*", 0);
+        masters.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
+        while (!masters.IsEnd()) {
+            const CString strName = NameOf(masters.FullText());
+            if (!TakeName(namesRead, strName)) {
+                const CString strItem = m_strDiskPath + "\\" + strName;
+                FailDisk(strItem + "  *** MISSING ON DISK ***", strItem);
+                break;
+            }
+            masters.Next();
+        }
+        masters.Close();
+    }
     if (result == 1) {
         AddLogLine("VERIFY DISK OK");
         RefreshLog();

@@ -21,10 +21,11 @@ TEST(CopyDurability, FullDiskLeavesNoPartialFileAndNoTemporary)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
     EXPECT_TRUE(DriveSandbox::listing(sandbox.root + "/small").empty()) << "expected no file left on the disk";
 
+    // Replacing means the old file goes; when even then the new one does not fit, nothing is left.
     sandbox.write(sandbox.root + "/small/big.bin", "old");
     EXPECT_FALSE(CopyFileA("C:\\big.bin", "D:\\big.bin", FALSE));
-    EXPECT_EQ(DriveSandbox::read(sandbox.root + "/small/big.bin"), "old") << "expected the old file untouched";
-    EXPECT_EQ(DriveSandbox::listing(sandbox.root + "/small"), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_TRUE(DriveSandbox::listing(sandbox.root + "/small").empty()) << "expected neither the old file nor a partial one";
 
     EXPECT_TRUE(CopyFileA("C:\\fits.txt", "D:\\fits.txt", FALSE)) << "expected a file that fits, got "
                                                                    << GetLastError();

@@ -100,3 +100,23 @@ TEST(VerifyDisk, VerificationFolderThatCannotBeMadeFailsTheFirstFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read-only file of a master's name stays on the disk (its write fails): it reads back whole,
+// but it is not the master, so the disk fails with its own line.
+TEST(VerifyDisk, FileThatDiffersFromItsMasterMarksTheDiskDefect) {
+    scenario::Drives drives;
+    drives.write('C', "CopyTemp/README.TXT", "new text");
+    drives.write('A', "README.TXT", "old text");
+    drives.makeReadOnly('A', "README.TXT");
+    const auto result = drives.run("click 1041\nclick 1044\nclick 1019\nanswer \"OK\"\nanswer \"OK\"\nclick 1\n");
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Verifying ... a:\\\\README.TXT\"",
+                                         "list 102:1024 add \"a:\\\\README.TXT  *** DIFFERS FROM C:\\\\CopyTemp ***\"", "beep 50 300",
+                                         "beep 40 300", "box \"tandrel\" \"a:\\\\README.TXT\\nVerify Error\" OK EXCLAMATION",
+                                         "list 102:1024 add \"  *** DISK IS DEFECT ***\""}));
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "VERIFY DISK OK"));
+    EXPECT_EQ(drives.read('C', "CopyVer/README.TXT"), "old text") << "expected the read-back copy kept for a look";
+}
+
+}  // namespace

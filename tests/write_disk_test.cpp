@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, WriteDiskToFloppy,
                          ::testing::Values(FloppyCase{"a:\\", 'A'}, FloppyCase{"A:\\", 'A'}, FloppyCase{"b:", 'B'}));
 
 // Pumping before the loop: three counted items, then SetProgressPos(0); the fifth empty queue
-// is the first file's SetProgressPos, so its CheckCancel ends the loop.
+// is the first file's SetProgressPos, so its CheckCancel ends the loop. The verification still
+// reads the whole disk, and fails it: two master files never reached it.
 TEST(WriteDisk, CancelDuringTheLoopWritesTheFileInHandAndStillVerifies) {
     scenario::Drives drives;
     scenario::WriteFiles(drives, 'C', {"CopyTemp/ONE.TXT", "CopyTemp/TWO.TXT", "CopyTemp/THREE.TXT"});
@@ -147,10 +148,13 @@ TEST(WriteDisk, CancelDuringTheLoopWritesTheFileInHandAndStillVerifies) {
     const std::string first = scenario::ListingOrder(drives.folder('C') + "/CopyTemp").front();
     std::vector<std::string> expected = {"Writing ... C:\\CopyTemp\\" + first + " to a:\\", "End Of Copy", ""};
     for (const auto& name : scenario::ListingOrder(drives.folder('A'))) expected.push_back("Verifying ... a:\\" + name);
-    expected.push_back("VERIFY DISK OK");
+    const std::string missing = scenario::ListingOrder(drives.folder('C') + "/CopyTemp")[1];
+    expected.push_back("a:\\" + missing + "  *** MISSING ON DISK ***");
+    expected.push_back("  *** DISK IS DEFECT ***");
     EXPECT_EQ(LogOf(result), QuotedLines(expected));
     EXPECT_EQ(drives.list('A'), (std::vector<std::string>{"EXTRA.TXT", first}));
-    EXPECT_TRUE(HasLinesInOrder(result, {"beep 440 100", "list 102:1024 add \"VERIFY DISK OK\"", "enable 102:1019 1", "anim 102:1051 stop"}));
+    EXPECT_TRUE(HasLinesInOrder(result, {"beep 440 100", "list 102:1024 add \"  *** DISK IS DEFECT ***\"", "enable 102:1019 1",
+                                         "anim 102:1051 stop"}));
 }
 
 // A cancel clicked while nothing ran is consumed by the count: range 1, every file written.

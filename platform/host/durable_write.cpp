@@ -1,46 +1,111 @@
 // Copies and whole-file replacements: written beside the destination out of sight, put under
 // the destination's name only when every byte is written. A replaced file on a removable drive
 // is flushed at once; copies reach the medium with the drive's flush.
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <random>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/dos_attributes.h"
 #include "platform/host/dos_error.h"
+#include "platform/host/dos_path.h"
 #include "platform/host/file_ops.h"
 
 namespace host {
 
 namespace {
 
+bool isNameCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// An 8.3 name, so that on FAT it costs one directory entry, as a plain copy does.
 std::string temporaryName()
 {
     static std::mt19937 random{std::random_device{}()};
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = ".tandrel-";
-    for (int i = 0; i < 8; ++i)
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = "~TD";
+    for (int i = 0; i < 5; ++i)
         name += letters[random() % (sizeof letters - 1)];
-    return name + ".tmp";
+    return name + ".TMP";
 }
+
+// Whether a file of ours is still being written: its writer holds a lock on it while it exists.
+bool isStale(int folderFd, const std::string& name)
+{
+    Fd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    return fd && ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+// Folders already rid of stale temporary files by this process, under the current drive map.
+// The mount counts too: each medium mounted in a drive is a folder of its own, even where the
+// device and the root's inode stay the same.
+bool firstWriteInto(int folderFd, const struct stat& folder)
+{
+    static std::set<std::tuple<std::uint64_t, std::uint64_t, dev_t, ino_t>> swept;
+    return swept.emplace(driveMapGeneration(), mountIdOf(folderFd), folder.st_dev, folder.st_ino).second;
+}
+
+// True when it removed any.
+bool sweepBeforeFirstWrite(int folderFd, const struct stat& folder)
+{
+    if (!firstWriteInto(folderFd, folder))
+        return false;
+    std::vector<std::string> names;
+    Listing listing(folderFd);
+    while (const dirent* item = listing.next())
+        if (isOwnTemporaryName(item->d_name))
+            names.emplace_back(item->d_name);
+    bool removed = false;
+    for (const std::string& name : names)
+        removed = removeIfStaleTemporary(folderFd, name) || removed;
+    return removed;
+}
+
+// Mode and times the destination's file system cannot hold (a FAT medium) are not a failure.
+bool isUnsupported(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP; }
+
+DWORD writeError(int error) { return error == EIO ? ERROR_WRITE_FAULT : dosErrorFromErrno(error); }
+
+// What is done to a file once it has its name: drivers that stamp a rename get its times again,
+// and on FAT it loses the hidden mark it had while it was out of sight.
+struct Finish {
+    std::optional<DWORD> fatAttributes;
+    std::optional<std::array<timespec, 2>> times;
+};
 
 // A file being written beside its destination, invisible until it is placed. Where the file
 // system allows, it has no name at all until it is linked in under its final one, so nothing is
-// left behind even by a crash; elsewhere it has a hidden temporary name, renamed into place.
+// left behind even by a crash; elsewhere it has a temporary name (hidden on FAT), renamed into
+// place. It is locked while it exists, so a stale one of a crashed writer can be told apart.
 class TemporaryFile {
 public:
     static std::optional<TemporaryFile> create(const SharedFd& folder, mode_t mode, DWORD& error)
     {
         static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0;
+        // The folder as it was before this file changed it, for the index of its names.
+        struct stat before {};
+        ::fstat(folder->get(), &before);
+        if (sweepBeforeFirstWrite(folder->get(), before))
+            ::fstat(folder->get(), &before);
         if (canLinkUnnamed) {
             int fd = ::openat(folder->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0777);
-            if (fd >= 0)
-                return TemporaryFile(folder, {}, Fd(fd));
+            if (fd >= 0) {
+                ::flock(fd, LOCK_EX | LOCK_NB);
+                return TemporaryFile(folder, {}, Fd(fd), before);
+            }
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
                 error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
                 return std::nullopt;
@@ -49,8 +114,12 @@ public:
         for (int attempt = 0; attempt < 64; ++attempt) {
             std::string name = temporaryName();
             int fd = ::openat(folder->get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
-            if (fd >= 0)
-                return TemporaryFile(folder, std::move(name), Fd(fd));
+            if (fd >= 0) {
+                ::flock(fd, LOCK_EX | LOCK_NB);
+                if (isFatFileSystem(fd))
+                    applyAttributes(fd, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, name);
+                return TemporaryFile(folder, std::move(name), Fd(fd), before);
+            }
             if (errno != EEXIST) {
                 error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
                 return std::nullopt;
@@ -62,22 +131,23 @@ public:
 
     TemporaryFile(TemporaryFile&& other) noexcept
         : folder_(std::move(other.folder_)), name_(std::move(other.name_)), fd_(std::move(other.fd_)),
-          placed_(std::exchange(other.placed_, true))
+          before_(other.before_), placed_(std::exchange(other.placed_, true))
     {
     }
     TemporaryFile& operator=(TemporaryFile&&) = delete;
     ~TemporaryFile()
     {
-        fd_.reset();
+        // The name goes before the lock, so no sweeper takes a file still being removed here.
         if (!placed_ && !name_.empty())
             ::unlinkat(folder_->get(), name_.c_str(), 0);
+        fd_.reset();
     }
 
     int fd() const { return fd_.get(); }
 
     // Puts the written file under `name`, flushed first when the medium must hold it. The close
     // counts: some file systems report write errors only there.
-    DWORD place(const std::string& name, bool flushToMedium, bool failIfExists)
+    DWORD place(const std::string& name, bool flushToMedium, bool failIfExists, const Finish& finish = {})
     {
         if (flushToMedium && ::fsync(fd_.get()) != 0)
             return writeError(errno);
@@ -85,22 +155,47 @@ public:
         if (error)
             return error;
         placed_ = true;
-        noteNameAdded(folder_->get(), name);
-        if (flushToMedium && ::fsync(folder_->get()) != 0) {
-            // The name may not be on the medium: a failure, and no file left that looks done.
-            error = writeError(errno);
+        noteNameAdded(folder_->get(), name, before_);
+        error = finishPlaced(name, finish);
+        if (!error && flushToMedium && ::fsync(folder_->get()) != 0)
+            error = writeError(errno);  // the name may not be on the medium
+        if (error) {
+            // A failure, and no file left that looks done.
             ::unlinkat(folder_->get(), name.c_str(), 0);
             noteNameRemoved(folder_->get(), name);
         }
         return error;
     }
 
-    static DWORD writeError(int error) { return error == EIO ? ERROR_WRITE_FAULT : dosErrorFromErrno(error); }
-
 private:
-    TemporaryFile(SharedFd folder, std::string name, Fd fd)
-        : folder_(std::move(folder)), name_(std::move(name)), fd_(std::move(fd))
+    TemporaryFile(SharedFd folder, std::string name, Fd fd, const struct stat& before)
+        : folder_(std::move(folder)), name_(std::move(name)), fd_(std::move(fd)), before_(before)
     {
+    }
+
+    DWORD finishPlaced(const std::string& name, const Finish& finish)
+    {
+        if (finish.fatAttributes) {
+            Fd placed(::openat(folder_->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!placed)
+                return writeError(errno);
+            if (DWORD error = applyAttributes(placed.get(), *finish.fatAttributes, name))
+                return error;
+            if (finish.times && ::futimens(placed.get(), finish.times->data()) != 0 && !isUnsupported(errno))
+                return writeError(errno);
+            return placed.closeChecked() == 0 ? ERROR_SUCCESS : writeError(errno);
+        }
+        if (!finish.times)
+            return ERROR_SUCCESS;
+        // Only a driver that stamped the rename needs the time again.
+        struct stat placed {};
+        const timespec& lastWrite = (*finish.times)[1];
+        if (::fstatat(folder_->get(), name.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
+            placed.st_mtim.tv_sec == lastWrite.tv_sec && placed.st_mtim.tv_nsec == lastWrite.tv_nsec)
+            return ERROR_SUCCESS;
+        if (::utimensat(folder_->get(), name.c_str(), finish.times->data(), AT_SYMLINK_NOFOLLOW) != 0 && !isUnsupported(errno))
+            return writeError(errno);
+        return ERROR_SUCCESS;
     }
 
     int linkAs(const std::string& name)
@@ -157,6 +252,7 @@ private:
     SharedFd folder_;
     std::string name_;  // empty while the file has no name
     Fd fd_;
+    struct stat before_ {};
     bool placed_ = false;
 };
 
@@ -167,48 +263,110 @@ DWORD writeAll(int fd, const char* data, std::size_t size)
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
-            return TemporaryFile::writeError(errno);
+            return writeError(errno);
         data += written;
         size -= static_cast<std::size_t>(written);
     }
     return ERROR_SUCCESS;
 }
 
-DWORD copyByReading(int in, int out)
+// Reads up to `size` bytes at `offset`, as many as there are.
+ssize_t readFully(int fd, char* data, std::size_t size, off_t offset)
 {
-    static std::vector<char> buffer(1 << 20);
-    for (;;) {
-        ssize_t count = ::read(in, buffer.data(), buffer.size());
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t count = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return ERROR_READ_FAULT;
+            return -1;
         if (count == 0)
-            return ERROR_SUCCESS;
-        if (DWORD error = writeAll(out, buffer.data(), static_cast<std::size_t>(count)))
-            return error;
+            break;
+        done += static_cast<std::size_t>(count);
     }
+    return static_cast<ssize_t>(done);
 }
 
-// In-kernel copies first; they fall back when the file systems cannot do them. `size` is the
-// source's size when the copy began: the copy stops there rather than asking for its end.
-// Files this process put on removable media, and whether a flush of their medium has passed
-// since. Reading one back must reach the medium: the page cache holds what was written, not
-// what the medium kept. Other files are read as they come.
-std::map<std::pair<dev_t, ino_t>, bool>& writtenToMedia()
+// The master a read-back copy is held against, and whether every byte so far was the same.
+struct Comparison {
+    int masterFd = -1;
+    off_t masterSize = 0;
+    bool same = true;
+};
+
+// Copies `size` bytes through memory, each block compared with the master as it goes by.
+DWORD copyByReading(int in, int out, off_t size, Comparison* comparison)
 {
-    static std::map<std::pair<dev_t, ino_t>, bool> files;
+    static std::vector<char> buffer(1 << 20);
+    static std::vector<char> master;
+    if (comparison)
+        master.resize(buffer.size());
+    for (off_t copied = 0; copied < size;) {
+        std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(size - copied, static_cast<off_t>(buffer.size())));
+        ssize_t count = ::read(in, buffer.data(), wanted);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return ERROR_READ_FAULT;  // unreadable, or it ended before its size
+        if (comparison && comparison->same) {
+            auto length = static_cast<std::size_t>(count);
+            comparison->same = readFully(comparison->masterFd, master.data(), length, copied) == count &&
+                               std::memcmp(master.data(), buffer.data(), length) == 0;
+        }
+        if (DWORD error = writeAll(out, buffer.data(), static_cast<std::size_t>(count)))
+            return error;
+        copied += count;
+    }
+    if (comparison && comparison->masterSize != size)
+        comparison->same = false;
+    return ERROR_SUCCESS;
+}
+
+// Files this process put on removable media: whether a flush of their medium has passed since,
+// and the write (see beginMediumWrite) that put them there. Reading one back must reach the
+// medium: the page cache holds what was written, not what the medium kept.
+struct WrittenFile {
+    bool flushed = false;
+    std::uint64_t write = 0;
+};
+
+std::map<std::pair<dev_t, ino_t>, WrittenFile>& writtenToMedia()
+{
+    static std::map<std::pair<dev_t, ino_t>, WrittenFile> files;
     return files;
 }
 
-DWORD copyData(int in, int out, off_t size, bool mustReadMedium)
+// The write under way on each device, 0 when none is.
+std::map<dev_t, std::uint64_t>& currentWrites()
 {
+    static std::map<dev_t, std::uint64_t> writes;
+    return writes;
+}
+
+std::uint64_t currentWrite(dev_t device)
+{
+    auto found = currentWrites().find(device);
+    return found == currentWrites().end() ? 0 : found->second;
+}
+
+void rememberWritten(const struct stat& copy)
+{
+    writtenToMedia()[{copy.st_dev, copy.st_ino}] = WrittenFile{false, currentWrite(copy.st_dev)};
+}
+
+// In-kernel copies first; they fall back when the file systems cannot do them. `size` is the
+// source's size when the copy began: exactly that much is copied, and a source that ends
+// before it fails the copy.
+DWORD copyData(int in, int out, off_t size, bool mustReadMedium, Comparison* comparison)
+{
+    if (comparison)
+        return copyByReading(in, out, size, comparison);
     bool fallBack = mustReadMedium;  // a reflink would skip reading the medium at all
     off_t copied = 0;
     for (bool first = true; !fallBack && copied < size; first = false) {
         ssize_t count = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
         if (count == 0)
-            return ERROR_SUCCESS;
+            return ERROR_READ_FAULT;
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
@@ -216,45 +374,48 @@ DWORD copyData(int in, int out, off_t size, bool mustReadMedium)
                           errno == EBADF || errno == EPERM))
                 fallBack = true;
             else
-                return TemporaryFile::writeError(errno);
+                return writeError(errno);
         }
         copied += count > 0 ? count : 0;
     }
-    if (!fallBack)
-        return ERROR_SUCCESS;
-    for (bool first = true; copied < size || mustReadMedium; first = false) {
-        ssize_t count = ::sendfile(out, in, nullptr, 1 << 30);
+    for (bool first = true; copied < size; first = false) {
+        ssize_t count = ::sendfile(out, in, nullptr, static_cast<std::size_t>(std::min<off_t>(size - copied, 1 << 30)));
         if (count == 0)
-            return ERROR_SUCCESS;
+            return ERROR_READ_FAULT;
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
             if (first && (errno == EINVAL || errno == ENOSYS))
-                return copyByReading(in, out);
-            return errno == EIO ? ERROR_READ_FAULT : TemporaryFile::writeError(errno);
+                return copyByReading(in, out, size, nullptr);
+            return errno == EIO ? ERROR_READ_FAULT : writeError(errno);
         }
         copied += count;
     }
     return ERROR_SUCCESS;
 }
 
-// What a destination name allows: a read-only file or a folder is never replaced.
-DWORD checkDestination(const Entry& destination, bool failIfExists, const struct stat* source)
+// What a destination name allows: a read-only file or a folder is never replaced, and neither is
+// a file that this same write put there before (a name that differs only in case, on a target
+// that does not tell case apart).
+DWORD checkDestination(const Entry& destination, bool failIfExists, const struct stat* source, bool& exists)
 {
     struct stat existing {};
+    exists = false;
     if (!statEntry(destination, existing))
         return errno == ENOENT ? ERROR_SUCCESS : dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
+    exists = true;
     if (failIfExists)
         return ERROR_FILE_EXISTS;
     if (S_ISDIR(existing.st_mode) || (attributesOf(existing, destination.name) & FILE_ATTRIBUTE_READONLY))
         return ERROR_ACCESS_DENIED;
     if (source && existing.st_dev == source->st_dev && existing.st_ino == source->st_ino)
         return ERROR_ACCESS_DENIED;  // a file is not copied onto itself
+    auto written = writtenToMedia().find({existing.st_dev, existing.st_ino});
+    if (written != writtenToMedia().end() && written->second.write != 0 &&
+        written->second.write == currentWrite(existing.st_dev))
+        return ERROR_FILE_EXISTS;
     return ERROR_SUCCESS;
 }
-
-// Mode and times the destination's file system cannot hold (a FAT medium) are not a failure.
-bool isUnsupported(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP; }
 
 // What the process's umask leaves of a mode at creation, read once: nothing here changes it.
 mode_t createdMode(mode_t mode)
@@ -267,17 +428,53 @@ mode_t createdMode(mode_t mode)
     return mode & 0777 & ~mask;
 }
 
-// Gives the temporary file `mode` when creation did not already.
+// Always on the descriptor: some drivers ignore the mode given at creation.
 DWORD setMode(int fd, mode_t mode)
 {
-    if (createdMode(mode) != mode && ::fchmod(fd, mode) != 0 && !isUnsupported(errno))
-        return TemporaryFile::writeError(errno);
+    if (::fchmod(fd, mode) != 0 && !isUnsupported(errno))
+        return writeError(errno);
     return ERROR_SUCCESS;
 }
 
-}  // namespace
+// The source still is what it was when the copy began, so every byte read belongs to one file.
+bool unchangedSince(int fd, const struct stat& before)
+{
+    struct stat after {};
+    return ::fstat(fd, &after) == 0 && after.st_size == before.st_size &&
+           after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
 
-DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
+DWORD copyUnderOwnName(int in, const struct stat& status, const Entry& destination, DWORD attributes, const Finish& finish)
+{
+    int folder = destination.folder->get();
+    const std::string& name = destination.name;
+    if (::lseek(in, 0, SEEK_SET) != 0)
+        return ERROR_READ_FAULT;
+    Fd out(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createdMode(status.st_mode)));
+    if (!out)
+        return writeError(errno);
+    noteNameAdded(folder, name);
+    applyAttributes(out.get(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, name);
+    DWORD error = copyData(in, out.get(), status.st_size, false, nullptr);
+    if (!error && !unchangedSince(in, status))
+        error = ERROR_READ_FAULT;
+    if (!error)
+        error = setMode(out.get(), status.st_mode & 07777);
+    if (!error)
+        error = applyAttributes(out.get(), attributes, name);
+    if (!error && ::futimens(out.get(), finish.times->data()) != 0 && !isUnsupported(errno))
+        error = writeError(errno);
+    if (!error && out.closeChecked() != 0)
+        error = writeError(errno);
+    if (error) {
+        out.reset();
+        ::unlinkat(folder, name.c_str(), 0);
+        noteNameRemoved(folder, name);
+    }
+    return error;
+}
+
+DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExists, const Entry* master, bool* same)
 {
     if (destination.drive.readOnly || destination.isRoot() || source.isRoot())
         return ERROR_ACCESS_DENIED;
@@ -292,45 +489,153 @@ DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
         return dosErrorFromErrno(errno);
     if (!S_ISREG(status.st_mode))
         return ERROR_ACCESS_DENIED;
-    if (DWORD error = checkDestination(destination, failIfExists, &status))
+    bool replacing = false;
+    if (DWORD error = checkDestination(destination, failIfExists, &status, replacing))
         return error;
+
+    Fd masterFd;
+    Comparison comparison;
+    if (master) {
+        masterFd = Fd(::openat(master->folder->get(), master->hostName(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat masterStatus {};
+        if (masterFd && ::fstat(masterFd.get(), &masterStatus) == 0 && S_ISREG(masterStatus.st_mode))
+            comparison = Comparison{masterFd.get(), masterStatus.st_size, true};
+        else
+            masterFd.reset();  // not a file of the master: only read
+    }
     auto written = writtenToMedia().find({status.st_dev, status.st_ino});
-    const bool readMedium = source.drive.removable && written != writtenToMedia().end();
+    const bool readMedium = (source.drive.removable && written != writtenToMedia().end()) || master;
     if (readMedium) {
         // Read the medium, not what the page cache remembers of it: only clean pages can go.
-        if (!written->second)
+        if (written == writtenToMedia().end() || !written->second.flushed)
             ::fdatasync(in.get());
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
     }
-    mode_t mode = status.st_mode & 07777;
-    DWORD error = ERROR_SUCCESS;
-    std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode), error);
-    if (!temporary)
+
+    const DWORD attributes = attributesOfOpen(in.get(), status, source.name);
+    const mode_t mode = status.st_mode & 07777;
+    const bool fatTarget = isFatFileSystem(destination.folder->get());
+    Finish finish;
+    finish.times = std::array<timespec, 2>{status.st_atim, status.st_mtim};
+    if (fatTarget)
+        finish.fatAttributes = attributes;
+
+    bool failedToPlace = false;
+    bool again = false;
+    auto attempt = [&]() -> DWORD {
+        if (std::exchange(again, true) && ::lseek(in.get(), 0, SEEK_SET) != 0)
+            return ERROR_READ_FAULT;
+        DWORD error = ERROR_SUCCESS;
+        std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode), error);
+        if (!temporary)
+            return error;
+        if ((error = copyData(in.get(), temporary->fd(), status.st_size, readMedium, masterFd ? &comparison : nullptr)))
+            return error;
+        if (!unchangedSince(in.get(), status))
+            return ERROR_READ_FAULT;
+        if ((error = setMode(temporary->fd(), mode)))
+            return error;
+        if (!fatTarget && (error = keepAttributesOfNewFile(temporary->fd(), attributes, mode, destination.name)))
+            return error;
+        if (::futimens(temporary->fd(), finish.times->data()) != 0 && !isUnsupported(errno))
+            return writeError(errno);
+        struct stat copy {};
+        const bool known = destination.drive.removable && ::fstat(temporary->fd(), &copy) == 0;
+        if ((error = temporary->place(destination.name, false, failIfExists, finish))) {
+            failedToPlace = true;
+            return error;
+        }
+        if (known)
+            rememberWritten(copy);
+        return ERROR_SUCCESS;
+    };
+    DWORD error = attempt();
+    // A FAT folder with one entry left holds the written file, but cannot rename it: the rename
+    // needs a second entry for a moment. The file is then written under its own name, hidden
+    // until it is whole, and removed on any failure.
+    if (error == ERROR_DISK_FULL && failedToPlace && !replacing && fatTarget) {
+        error = copyUnderOwnName(in.get(), status, destination, attributes, finish);
+        struct stat copy {};
+        if (!error && destination.drive.removable && statEntry(destination, copy))
+            rememberWritten(copy);
         return error;
-    if ((error = copyData(in.get(), temporary->fd(), status.st_size, readMedium)))
-        return error;
-    if ((error = setMode(temporary->fd(), mode)))
-        return error;
-    const timespec times[2] = {status.st_atim, status.st_mtim};
-    if (::futimens(temporary->fd(), times) != 0 && !isUnsupported(errno))
-        return TemporaryFile::writeError(errno);
-    struct stat copy {};
-    const bool known = destination.drive.removable && ::fstat(temporary->fd(), &copy) == 0;
-    if ((error = temporary->place(destination.name, false, failIfExists)))
-        return error;
-    if (known)
-        writtenToMedia()[{copy.st_dev, copy.st_ino}] = false;
-    return ERROR_SUCCESS;
+    }
+    // Out of sight, a replacement needs room for the old file and the new one at once; a plain
+    // copy over the old file would not. So the old one goes, and the new one is written again.
+    if (error == ERROR_DISK_FULL && replacing) {
+        if (::unlinkat(destination.folder->get(), destination.name.c_str(), 0) != 0)
+            return error;
+        noteNameRemoved(destination.folder->get(), destination.name);
+        comparison.same = true;
+        error = attempt();
+    }
+    if (!error && same)
+        *same = !masterFd || comparison.same;
+    return error;
+}
+
+}  // namespace
+
+bool isOwnTemporaryName(std::string_view name)
+{
+    auto allNameCharacters = [&](std::size_t from, std::size_t to) {
+        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.begin() + static_cast<std::ptrdiff_t>(to),
+                           isNameCharacter);
+    };
+    if (name.size() == 12 && equalsIgnoreCase(name.substr(0, 3), "~TD") && equalsIgnoreCase(name.substr(8), ".TMP"))
+        return allNameCharacters(3, 8);
+    // The long form that earlier versions left.
+    if (name.size() == 21 && name.substr(0, 9) == ".tandrel-" && name.substr(17) == ".tmp")
+        return allNameCharacters(9, 17);
+    return false;
+}
+
+bool removeIfStaleTemporary(int folderFd, const std::string& name)
+{
+    if (!isOwnTemporaryName(name) || !isStale(folderFd, name) || ::unlinkat(folderFd, name.c_str(), 0) != 0)
+        return false;
+    noteNameRemoved(folderFd, name);
+    return true;
+}
+
+DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists)
+{
+    return copyChecked(source, destination, failIfExists, nullptr, nullptr);
+}
+
+DWORD copyComparing(const Entry& source, const Entry& destination, const Entry& master, bool& same)
+{
+    same = true;
+    return copyChecked(source, destination, false, &master, &same);
+}
+
+void beginMediumWrite(const DriveRoot& root)
+{
+    static std::uint64_t writes = 0;
+    struct stat folder {};
+    if (::fstat(root.folder->get(), &folder) == 0)
+        currentWrites()[folder.st_dev] = ++writes;
+}
+
+void endMediumWrite(const DriveRoot& root)
+{
+    struct stat folder {};
+    if (::fstat(root.folder->get(), &folder) == 0)
+        currentWrites().erase(folder.st_dev);
 }
 
 DWORD replaceFile(const Entry& entry, std::string_view contents)
 {
     if (entry.drive.readOnly || entry.isRoot())
         return ERROR_ACCESS_DENIED;
-    if (DWORD error = checkDestination(entry, false, nullptr))
+    bool exists = false;
+    if (DWORD error = checkDestination(entry, false, nullptr, exists))
         return error;
     struct stat existing {};
     mode_t mode = statEntry(entry, existing) && S_ISREG(existing.st_mode) ? existing.st_mode & 07777 : createdMode(0666);
+    Finish finish;
+    if (isFatFileSystem(entry.folder->get()))
+        finish.fatAttributes = exists ? attributesAt(entry.folder->get(), entry.name, existing) : FILE_ATTRIBUTE_ARCHIVE;
     DWORD error = ERROR_SUCCESS;
     std::optional<TemporaryFile> temporary = TemporaryFile::create(entry.folder, createdMode(mode), error);
     if (!temporary)
@@ -339,7 +644,7 @@ DWORD replaceFile(const Entry& entry, std::string_view contents)
         return error;
     if ((error = setMode(temporary->fd(), mode)))
         return error;
-    return temporary->place(entry.name, entry.drive.removable, false);
+    return temporary->place(entry.name, entry.drive.removable, false, finish);
 }
 
 DWORD flushMedium(const DriveRoot& root)
@@ -348,12 +653,12 @@ DWORD flushMedium(const DriveRoot& root)
         return ERROR_SUCCESS;
     // syncfs reports the write-back errors of the file system since this folder was opened.
     if (::syncfs(root.folder->get()) != 0)
-        return TemporaryFile::writeError(errno);
+        return writeError(errno);
     struct stat folder {};
     if (::fstat(root.folder->get(), &folder) == 0) {
-        for (auto& [file, flushed] : writtenToMedia())
+        for (auto& [file, written] : writtenToMedia())
             if (file.first == folder.st_dev)
-                flushed = true;
+                written.flushed = true;
     }
     return ERROR_SUCCESS;
 }

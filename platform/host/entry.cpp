@@ -72,17 +72,25 @@ struct NameIndex {
         return valid && folder.st_dev == stamp.st_dev && folder.st_ino == stamp.st_ino &&
                sameTime(folder.st_mtim, stamp.st_mtim) && sameTime(folder.st_ctim, stamp.st_ctim);
     }
+    bool isOf(const struct stat& folder) const
+    {
+        return valid && folder.st_dev == stamp.st_dev && folder.st_ino == stamp.st_ino;
+    }
 };
 
 NameIndex nameIndex;
 
-// Brings the index up to date after this process changed the folder.
-void noteChange(int folderFd, const std::string& name, bool added)
+// Brings the index up to date after this process changed the folder, when it was fresh until
+// that change; an index that another process may have outdated is dropped.
+void noteChange(int folderFd, const std::string& name, bool added, const struct stat* before)
 {
     struct stat folder {};
-    if (!nameIndex.valid || fstat(folderFd, &folder) != 0 || folder.st_dev != nameIndex.stamp.st_dev ||
-        folder.st_ino != nameIndex.stamp.st_ino)
+    if (!nameIndex.valid || fstat(folderFd, &folder) != 0 || !nameIndex.isOf(folder))
         return;
+    if (!before || !nameIndex.holds(*before)) {
+        nameIndex = NameIndex{};
+        return;
+    }
     if (added)
         nameIndex.names.emplace(folded(name), name);
     else
@@ -112,9 +120,14 @@ std::optional<std::string> findName(int folderFd, const std::string& dosName)
     return found->second;
 }
 
-void noteNameAdded(int folderFd, const std::string& name) { noteChange(folderFd, name, true); }
+void noteNameAdded(int folderFd, const std::string& name, const struct stat& before)
+{
+    noteChange(folderFd, name, true, &before);
+}
 
-void noteNameRemoved(int folderFd, const std::string& name) { noteChange(folderFd, name, false); }
+void noteNameAdded(int folderFd, const std::string& name) { noteChange(folderFd, name, true, nullptr); }
+
+void noteNameRemoved(int folderFd, const std::string& name) { noteChange(folderFd, name, false, nullptr); }
 
 namespace {
 

@@ -47,7 +47,10 @@ std::optional<Folder> openFolderWithoutLinks(std::string_view dosPath, DWORD& er
 // The host name in the folder that a DOS name finds: the exact name when it is there, else the
 // first case-insensitive match in listing order.
 std::optional<std::string> findName(int folderFd, const std::string& dosName);
-// This process added or removed a name in a folder; keeps findName's memory of it current.
+// This process added or removed a name in a folder. findName's memory of the folder stays
+// only when `before`, the folder's status just before the change, shows that nobody else changed
+// it since the memory was made; without it the memory is dropped.
+void noteNameAdded(int folderFd, const std::string& name, const struct stat& before);
 void noteNameAdded(int folderFd, const std::string& name);
 void noteNameRemoved(int folderFd, const std::string& name);
 

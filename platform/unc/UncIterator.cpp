@@ -99,6 +99,13 @@ struct UncIterator::Walk {
                 Item item;
                 item.entry = host::Entry{top.folder, found->d_name, drive, found->d_type};
                 item.isFolder = isFolderEntry(top.listing->folderFd(), *found);
+                if (!item.isFolder && host::isOwnTemporaryName(item.entry.name)) {
+                    // The program's own temporary files are no items; an emptying walk takes
+                    // the stale ones with it.
+                    if (files && directories && recursive && emptyingRefusal == ERROR_SUCCESS && !drive.readOnly)
+                        host::removeIfStaleTemporary(top.folder->get(), item.entry.name);
+                    continue;
+                }
                 item.text = top.text + item.entry.name + (item.isFolder ? "\\" : "");
                 bool wanted = qualifies(item);
                 if (item.isFolder && recursive && depthFirst) {
@@ -281,6 +288,30 @@ int UncIterator::CopyTo(UncPath destination, int overwrite)
     if (!target)
         return reportResult(error);
     return reportResult(host::copyFile(item->entry, *target, overwrite == 0));
+}
+
+int UncIterator::VerifyTo(UncPath destination, UncPath master)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::optional<Item> item = actingItem(walk ? &walk->current : nullptr, text, error);
+    if (!item)
+        return reportResult(error);
+    if (item->isFolder)
+        return reportResult(ERROR_ACCESS_DENIED);
+    std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
+    if (!folder)
+        return reportResult(error);
+    std::optional<host::Entry> masterEntry = host::lookup(master.FullText() + item->entry.name, error);
+    host::Entry target{folder->fd, item->entry.name, folder->drive};
+    bool same = true;
+    if (masterEntry)
+        error = host::copyComparing(item->entry, target, *masterEntry, same);
+    else
+        error = host::copyFile(item->entry, target, false);
+    if (error)
+        return reportResult(error);
+    SetLastError(ERROR_SUCCESS);
+    return same ? 1 : 2;
 }
 
 int UncIterator::Remove(int force)

@@ -17,6 +17,8 @@ public:
 
     // Makes the first qualifying item current; 1 when there is one. A missing folder, an empty
     // drive or an unreadable folder leave the walk at its end, with no error.
+    // The program's own temporary files are never items; a walk of files and folders of a
+    // whole tree (an emptying walk) removes the stale ones it meets.
     // Recursive walks report every entry of a folder before entering its sub-folders (in
     // listing order, each walked whole before the next); depthFirst reports a folder after its
     // contents instead. Links are items, never followed; no other mount is entered, nor the
@@ -32,6 +34,11 @@ public:
     // 1 on success, 0 on failure (a folder item, a read-only destination with overwrite 1, a
     // destination file with overwrite 0, a missing destination folder).
     int CopyTo(UncPath destination, int overwrite);
+    // Reads the current file back into the folder `destination` as CopyTo does, from the medium
+    // itself, and compares it while reading with the file of its name in the folder `master`:
+    // 1 when it was read whole and is the same (or the master has no such file), 2 when it was
+    // read whole and differs, 0 when it could not be read or written.
+    int VerifyTo(UncPath destination, UncPath master);
     // A file is deleted (force 1 takes a read-only one too, as if its attribute had been cleared
     // first, with no change to the file itself); a folder is removed only when empty. Nothing is
     // removed by a walk that started at a folder no emptying may start at (see

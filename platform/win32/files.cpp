@@ -2,6 +2,7 @@
 // error on failure. No call ever prompts; an empty drive fails at once.
 #include <cerrno>
 
+#include "platform/host/dos_attributes.h"
 #include "platform/host/dos_error.h"
 #include "platform/host/entry.h"
 #include "platform/host/file_ops.h"
@@ -84,7 +85,7 @@ DWORD GetFileAttributesA(LPCSTR path)
     if (entry && !host::statEntry(*entry, status))
         error = host::dosErrorFromErrno(errno);
     else if (entry)
-        return host::attributesOf(status, entry->name);
+        return host::attributesAt(entry->folder->get(), entry->name, status);
     SetLastError(error);
     return INVALID_FILE_ATTRIBUTES;
 }

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include "platform/host/dos_attributes.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/entry.h"
 #include "platform/host/file_ops.h"
@@ -41,7 +42,7 @@ bool fill(int folderFd, const std::string& name, LPWIN32_FIND_DATAA data)
     if (fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || name.size() >= MAX_PATH)
         return false;
     std::memset(data, 0, sizeof *data);
-    data->dwFileAttributes = host::attributesOf(status, name);
+    data->dwFileAttributes = host::attributesAt(folderFd, name, status);
     data->ftCreationTime = fileTimeOf(status.st_mtim);
     data->ftLastAccessTime = fileTimeOf(status.st_atim);
     data->ftLastWriteTime = fileTimeOf(status.st_mtim);

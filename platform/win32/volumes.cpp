@@ -40,6 +40,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD dispo
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
+    // The volume is opened for a write of the whole disk: files it writes are told apart.
+    host::beginMediumWrite(*root);
     auto* volume = new Volume{std::move(*root)};
     openVolumes().insert(volume);
     return volume;
@@ -79,6 +81,7 @@ BOOL CloseHandle(HANDLE handle) {
         return FALSE;
     }
     openVolumes().erase(volume);
+    host::endMediumWrite(volume->root);
     delete volume;
     return TRUE;
 }
