@@ -10,9 +10,14 @@
 
 namespace {
 
+// No C0 control but a tab, no DEL, and no C1 control written in UTF-8.
 bool isOneLine(const std::string& text) {
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80)
+            return false;
     }
     return true;
 }

@@ -73,6 +73,25 @@ TEST(FileCalls, CopyKeepsModeAndLastWriteTime)
     EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
 }
 
+// Set-user-ID and set-group-ID run a program as its file's owner and group. A copy belongs to
+// whoever made it, so those bits go with it only where it has the source's owner or group: a
+// user's own program on a disk must not turn into one that runs as the root who copies it.
+TEST(FileCalls, CopyKeepsSetIdBitsOnlyWhereTheCopyHasTheSourcesOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving the source another owner needs root";
+    DriveSandbox sandbox;
+    sandbox.write(sandbox.path('C', "own"), "own program");
+    sandbox.write(sandbox.path('C', "foreign"), "another user's program");
+    ASSERT_EQ(chown(sandbox.path('C', "foreign").c_str(), 65534, 65534), 0);
+    chmod(sandbox.path('C', "own").c_str(), 06755);
+    chmod(sandbox.path('C', "foreign").c_str(), 06755);
+    ASSERT_TRUE(CopyFileA("C:\\own", "A:\\own", TRUE)) << "error " << GetLastError();
+    ASSERT_TRUE(CopyFileA("C:\\foreign", "A:\\foreign", TRUE)) << "error " << GetLastError();
+    EXPECT_EQ(modeOf(sandbox.path('A', "own")), 06755u) << "expected the copier's own program to keep its bits";
+    EXPECT_EQ(modeOf(sandbox.path('A', "foreign")), 0755u) << "expected no set-id bit on a copy of another's program";
+}
+
 TEST(FileCalls, CopyRefusesExistingReadOnlyOrFolderDestination)
 {
     DriveSandbox sandbox;

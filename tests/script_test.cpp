@@ -158,7 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                     OneLineCase{"Delete", "\x7f", "\\x7F"},
                     OneLineCase{"NulByte", std::string("a\0b", 3), "a\\x00b"},
                     OneLineCase{"TabKept", "a\tb", "a\tb"},
-                    OneLineCase{"HighBytesAsTheyAre", "\xe9t\xe9", "\xe9t\xe9"}),
+                    OneLineCase{"HighBytesAsTheyAre", "\xe9t\xe9", "\xe9t\xe9"},
+                    OneLineCase{"Utf8TextAsItIs", "\xc5\x9b \xc3\xa9 \xe2\x82\xac", "\xc5\x9b \xc3\xa9 \xe2\x82\xac"},
+                    // C1 controls: a terminal takes U+009B as the start of an escape sequence and
+                    // U+0085 as a new line, written in UTF-8 or as the bare byte.
+                    OneLineCase{"C1EscapeInUtf8", "\xc2\x9b" "2J", "\\xC2\\x9B2J"},
+                    OneLineCase{"C1NextLineInUtf8", "a\xc2\x85" "b", "a\\xC2\\x85b"},
+                    OneLineCase{"BareC1Byte", "a\x9b" "2J", "a\\x9B2J"},
+                    OneLineCase{"CutUtf8SequenceEndingInAC1Byte", "\xe2\x9b" "x", "\xe2\\x9Bx"}),
     [](const testing::TestParamInfo<OneLineCase>& info) { return std::string(info.param.name); });
 
 TEST(Script, BlankAndCommentLinesAreSkippedButCounted) {

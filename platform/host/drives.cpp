@@ -93,6 +93,19 @@ std::string absoluteHostPath(const std::string& path, const std::string& base)
     return normalizeHostPath(!path.empty() && path[0] == '/' ? path : base + "/" + path);
 }
 
+}  // namespace
+
+std::string folderTextFault(std::string_view folder)
+{
+    if (folder.empty())
+        return "the folder is missing";
+    if (folder.find('\0') != std::string_view::npos)
+        return "the folder holds a NUL byte";
+    return {};
+}
+
+namespace {
+
 std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& base, std::string& error)
 {
     auto fail = [&](const std::string& why) -> std::optional<DriveSpec> {
@@ -111,8 +124,8 @@ std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& bas
         spec.mountpoint = true;
         rest = rest.substr(0, comma);
     }
-    if (rest.empty())
-        return fail("the folder is missing");
+    if (std::string fault = folderTextFault(rest); !fault.empty())
+        return fail(fault);
     spec.folder = absoluteHostPath(std::string(rest), base);
     return spec;
 }

@@ -36,6 +36,11 @@ std::string dataFolder();
 // C:\WINDOWS, and makes the host's working folder the current DOS folder when a drive holds it.
 bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error);
 
+// Why a host folder given as text cannot be taken as written: empty, or holding a NUL byte, where
+// every host call would cut it and so reach a shorter path, a folder that holds the one meant.
+// Empty when it can be taken.
+std::string folderTextFault(std::string_view folder);
+
 void insertMedium(char drive, const std::string& hostFolder);
 void ejectMedium(char drive);
 

@@ -436,6 +436,21 @@ DWORD setMode(int fd, mode_t mode)
     return ERROR_SUCCESS;
 }
 
+// The source's mode as its copy may carry it. Set-user-ID and set-group-ID run a program as its
+// file's owner and group, and a copy belongs to whoever made it: they stay only where the copy
+// has the source's owner or group, so no user's program comes to run as the root who copies it.
+mode_t carriedMode(const struct stat& source, int copyFd)
+{
+    mode_t mode = source.st_mode & 07777;
+    struct stat copy {};
+    const bool known = ::fstat(copyFd, &copy) == 0;
+    if (!known || copy.st_uid != source.st_uid)
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    if (!known || copy.st_gid != source.st_gid)
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    return mode;
+}
+
 // The source still is what it was when the copy began, so every byte read belongs to one file.
 bool unchangedSince(int fd, const struct stat& before)
 {
@@ -459,7 +474,7 @@ DWORD copyUnderOwnName(int in, const struct stat& status, const Entry& destinati
     if (!error && !unchangedSince(in, status))
         error = ERROR_READ_FAULT;
     if (!error)
-        error = setMode(out.get(), status.st_mode & 07777);
+        error = setMode(out.get(), carriedMode(status, out.get()));
     if (!error)
         error = applyAttributes(out.get(), attributes, name);
     if (!error && ::futimens(out.get(), finish.times->data()) != 0 && !isUnsupported(errno))
@@ -533,7 +548,7 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
             return error;
         if (!unchangedSince(in.get(), status))
             return ERROR_READ_FAULT;
-        if ((error = setMode(temporary->fd(), mode)))
+        if ((error = setMode(temporary->fd(), carriedMode(status, temporary->fd()))))
             return error;
         if (!fatTarget && (error = keepAttributesOfNewFile(temporary->fd(), attributes, mode, destination.name)))
             return error;

@@ -163,6 +163,9 @@ std::string LayerInput::type(desktop::Handle handle, const std::string& text) {
     if (edit != nullptr && edit->className != "EDIT") return "not an edit field";
     if (std::string why = unreachable(edit); !why.empty()) return why;
     if ((edit->style & ES_READONLY) != 0) return "the edit field is read-only";
+    // Every text call reads an edit's text up to a NUL byte, so the field would hold less than
+    // the line typed: a shorter path, perhaps a folder that holds the one meant.
+    if (text.find('\0') != std::string::npos) return "a NUL byte cannot be typed";
     setTypedText(edit, text);
     postInput(edit, WM_LBUTTONDOWN, 0, 0);
     postInput(edit, kTypeTextMessage, 0, 0);
@@ -258,6 +261,8 @@ std::string LayerInput::drop(desktop::Handle handle, const std::vector<std::stri
     if (hostPaths.empty()) return "nothing to drop";
     std::vector<std::string> dosPaths;
     for (const std::string& path : hostPaths) {
+        // A NUL byte would cut the path at a file that holds the one meant, or beside it.
+        if (path.find('\0') != std::string::npos) return "the path holds a NUL byte";
         std::optional<std::string> dos = host::dosPathFor(path);
         if (!dos) return "no drive holds " + path;
         dosPaths.push_back(*dos);
@@ -274,6 +279,7 @@ bool isDriveLetter(char drive) { return (drive >= 'A' && drive <= 'Z') || (drive
 
 std::string LayerMedia::insert(char drive, const std::string& hostFolder) {
     if (!isDriveLetter(drive)) return "no drive " + std::string(1, drive);
+    if (std::string fault = host::folderTextFault(hostFolder); !fault.empty()) return fault;
     host::insertMedium(drive, hostFolder);
     return {};
 }
