@@ -1,6 +1,6 @@
 // --drive values and drives.conf lines against any bytes: a spec names one drive letter and an
-// absolute, normalised host folder that no host call would cut; anything else is refused with a
-// reason.
+// absolute, normalised host folder that no host call would cut, or no folder and a size range
+// for removable media; anything else is refused with a reason.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +22,10 @@ void checkSpec(const std::optional<host::DriveSpec>& spec, const std::string& er
     }
     check(spec->letter >= 'A' && spec->letter <= 'Z');
     const std::string& folder = spec->folder;
+    if (spec->removableMedia) {
+        check(folder.empty() && !spec->mountpoint && spec->filter.minSize <= spec->filter.maxSize);
+        return;
+    }
     check(!folder.empty() && folder[0] == '/');
     check(folder.find('\0') == std::string::npos);
     check(folder.find("//") == std::string::npos);

@@ -1,5 +1,6 @@
 // The pop-up menu and its "Delete Disk" commands: each empties one place, item by item,
 // stopping at the first item that cannot be deleted.
+#include "ui/FolderLock.h"
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
 
@@ -69,7 +70,10 @@ void CMainDlg::OnDeleteDiskTemporary() {
     COperationScope operation(*this);
     UpdateData(TRUE);
     if (RefuseDangerousLocation("C:\\CopyTemp")) return;
-    if (AfxMessageBox("Are sure to delete all files from C:\\CopyTemp", MB_YESNO) == IDYES) DeleteAllFiles("C:\\CopyTemp");
+    if (AfxMessageBox("Are sure to delete all files from C:\\CopyTemp", MB_YESNO) == IDYES) {
+        CFolderLock tempLock(*this, "C:\\CopyTemp", TRUE);
+        DeleteAllFiles("C:\\CopyTemp");
+    }
 }
 
 void CMainDlg::DeleteAllFiles(CString location) {

@@ -58,6 +58,7 @@ void CMainDlg::WriteNextDisk() {
     EnableOperationButtons(FALSE);
     int r = WriteDisk(m_nFileCount);
     if (m_bVerify && r == 0) r = VerifyDisk(m_nFileCount) == 0 ? 1 : 0;
+    if (EjectDisk()) r = 1;
     if (r == 0) {
         BeepIfEnabled(220, 100);
         BeepIfEnabled(880, 100);

@@ -1,6 +1,7 @@
 // A file dropped from the shell onto the log is added to the temporary folder.
 #include <vector>
 
+#include "ui/FolderLock.h"
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
 
@@ -29,6 +30,7 @@ void CMainDlg::HandleDrop(HDROP hDropInfo) {
     }
     EnableOperationButtons(FALSE);
     ::CreateDirectoryA("C:\\CopyTemp", nullptr);
+    CFolderLock tempLock(*this, "C:\\CopyTemp", TRUE);
     UncIterator source(name.data(), 0);
     UncPath destination("C:\\CopyTemp\\", 0);
     const CString strItem = source.FullText();

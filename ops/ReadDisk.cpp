@@ -1,5 +1,6 @@
 // "Copy from disk": empties the temporary folder and reads every file of the disk path's
 // folder into it.
+#include "ui/FolderLock.h"
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
 
@@ -31,7 +32,10 @@ void CMainDlg::OnCopyFromDisk() {
     // A temporary folder that may not be emptied takes no new master either: it would mix
     // with what it holds.
     SECURITY_ATTRIBUTES security{12, nullptr, FALSE};
-    if (!::CreateDirectoryA("C:\\CopyTemp", &security) && !EmptyFolderQuietly("C:\\CopyTemp")) {
+    const BOOL bCreated = ::CreateDirectoryA("C:\\CopyTemp", &security);
+    // Held until the folder is full: no other process writes out a folder half read.
+    CFolderLock tempLock(*this, "C:\\CopyTemp", TRUE);
+    if (!bCreated && !EmptyFolderQuietly("C:\\CopyTemp")) {
         EnableOperationButtons(TRUE);
         return;
     }

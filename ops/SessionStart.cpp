@@ -24,10 +24,8 @@ void CMainDlg::OnMultipleCopy() {
     const int n = CountFiles(counting);
     for (;;) {
         int r = WriteDisk(n);
-        if (m_bVerify) {
-            if (r != 0) break;
-            r = VerifyDisk(n) == 0 ? 1 : 0;
-        }
+        if (m_bVerify && r == 0) r = VerifyDisk(n) == 0 ? 1 : 0;
+        if (EjectDisk()) r = 1;
         if (r != 0) break;
         BeepIfEnabled(220, 100);
         BeepIfEnabled(880, 100);

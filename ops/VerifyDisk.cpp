@@ -3,6 +3,7 @@
 // cannot be read, differs from its master, or that the disk lacks, fails the disk.
 #include <vector>
 
+#include "ui/FolderLock.h"
 #include "ui/MainDlg.h"
 
 namespace {
@@ -34,8 +35,13 @@ int CMainDlg::VerifyDisk(int fileCount) {
     m_strDiskPath = TrimSeparator(m_strDiskPath, "\\");
     int nTopLine = m_listLog.GetCount();
 
+    const BOOL bCreated = ::CreateDirectoryA("C:\\CopyVer", nullptr);
+    // Two processes verifying at once would compare each other's files, and the masters may not
+    // change while they are compared.
+    CFolderLock verifyLock(*this, "C:\\CopyVer", TRUE);
+    CFolderLock mastersLock(*this, "C:\\CopyTemp", FALSE);
     // A verification folder that may not be emptied leaves the disk unverified, and so failed.
-    if (!::CreateDirectoryA("C:\\CopyVer", nullptr) && !EmptyFolderQuietly("C:\\CopyVer")) return 0;
+    if (!bCreated && !EmptyFolderQuietly("C:\\CopyVer")) return 0;
 
     // The disk fails: its own line, the two tones, the optional box and the defect line.
     auto FailDisk = [&](const CString& strLine, const CString& strItem) {

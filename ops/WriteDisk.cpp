@@ -1,5 +1,6 @@
 // Writing the temporary folder onto the disk path: "Copy To Disk" on the operator's request,
 // WriteDisk for every disk of a multiple-copy session. Both run one procedure.
+#include "ui/FolderLock.h"
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
 
@@ -45,6 +46,8 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
         UncIterator counting("C:\\CopyTemp\\*.*", 0);
         nFileCount = CountFiles(counting);
     }
+    // Another process may not fill or empty the folder while it is written out.
+    CFolderLock tempLock(*this, "C:\\CopyTemp", FALSE);
     UncIterator source("C:\\CopyTemp\\*.*", 0);
     source.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
     SetProgressRange(0, nFileCount);
@@ -125,23 +128,48 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     SetProgressPos(0);
     source.Close();
     // Nothing is called written before it is on the disk itself.
-    if (hVolume != INVALID_HANDLE_VALUE) {
-        if (!::FlushFileBuffers(hVolume)) {
-            AddLogLine(strDestination + "  *** ERROR WRITING ***");
-            BeepIfEnabled(50, 300);
-            ErrorBoxIfEnabled("Write Error\n");
-            bError = 1;
-        }
-        ::CloseHandle(hVolume);
+    if (hVolume != INVALID_HANDLE_VALUE && !::FlushFileBuffers(hVolume)) {
+        AddLogLine(strDestination + "  *** ERROR WRITING ***");
+        BeepIfEnabled(50, 300);
+        ErrorBoxIfEnabled("Write Error\n");
+        bError = 1;
     }
+    // Kept until this very medium is left safe to pull.
+    if (m_hWrittenVolume != INVALID_HANDLE_VALUE) ::CloseHandle(m_hWrittenVolume);
+    m_hWrittenVolume = hVolume;
     if (!bSession) BeepIfEnabled(440, 100);
     AddLogLine("End Of Copy");
     AddLogLine("");
     RefreshLog();
     if (!bSession) {
         if (m_bVerify) VerifyDisk(nFile);
+        EjectDisk();
         EnableOperationButtons(TRUE);
     }
     StopAnimation();
     return bSession ? bError : 0;
+}
+
+// Leaves the medium of the last write safe to pull, when its drive can give it back: unmounted
+// once all written data is on it, then powered off or ejected. Returns 1 when it stays mounted.
+int CMainDlg::EjectDisk() {
+    if (m_hWrittenVolume == INVALID_HANDLE_VALUE) return 0;
+    int bError = 0;
+    DWORD dwReturned = 0;
+    if (::DeviceIoControl(m_hWrittenVolume, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &dwReturned, nullptr)) {
+        const BOOL bEjected =
+            ::DeviceIoControl(m_hWrittenVolume, IOCTL_STORAGE_EJECT_MEDIA, nullptr, 0, nullptr, 0, &dwReturned, nullptr);
+        AddLogLine((bEjected ? "Ejected ... " : "Unmounted ... ") + m_strDiskPath + " (safe to remove)");
+        RefreshLog();
+    } else if (::GetLastError() != ERROR_NOT_SUPPORTED && ::GetLastError() != ERROR_NOT_READY) {
+        // Not supported: a drive of folders; not ready: the medium has already gone.
+        AddLogLine(m_strDiskPath + "  *** ERROR EJECTING ***");
+        RefreshLog();
+        BeepIfEnabled(50, 300);
+        ErrorBoxIfEnabled("Eject Error\n");
+        bError = 1;
+    }
+    ::CloseHandle(m_hWrittenVolume);
+    m_hWrittenVolume = INVALID_HANDLE_VALUE;
+    return bError;
 }

@@ -39,11 +39,13 @@ CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD, parent) {
     m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
     m_bCancel = 0;
     m_nOperationsRunning = 0;
+    m_hWrittenVolume = INVALID_HANDLE_VALUE;
     m_prompt.Create();
 }
 
 CMainDlg::~CMainDlg() {
     m_prompt.DestroyWindow();
+    if (m_hWrittenVolume != INVALID_HANDLE_VALUE) ::CloseHandle(m_hWrittenVolume);
     for (HDROP drop : m_pendingDrops) ::DragFinish(drop);
 }
 

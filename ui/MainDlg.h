@@ -59,6 +59,7 @@ public:
     // Disk operations.
     int WriteDisk(int fileCount);
     int VerifyDisk(int fileCount);
+    int EjectDisk();
     void DeleteAllFiles(CString location);
     void WriteNextDisk();
     void StartSeeking();
@@ -69,6 +70,8 @@ protected:
     // Drops that arrive while another operation runs wait here until it ends.
     std::vector<HDROP> m_pendingDrops;
     int m_nOperationsRunning;
+    // The medium the last write went to, held until it is left safe to pull.
+    HANDLE m_hWrittenVolume;
 
     friend class COperationScope;
 

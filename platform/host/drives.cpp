@@ -1,5 +1,6 @@
 #include "platform/host/drives.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -14,6 +15,7 @@
 
 #include "platform/host/dos_path.h"
 #include "platform/host/entry.h"
+#include "platform/host/removable_drive.h"
 
 namespace host {
 
@@ -25,6 +27,8 @@ struct Drive {
     bool mountpoint = false;
     bool removable = false;
     bool ejected = false;
+    bool removableMedia = false;
+    udisks::MediaFilter filter;
 };
 
 std::array<Drive, 26> driveTable;
@@ -106,10 +110,38 @@ std::string folderTextFault(std::string_view folder)
 
 namespace {
 
+// One ",name=value" option of a removable drive.
+bool parseMediaOption(std::string_view option, udisks::MediaFilter& filter, std::string& why)
+{
+    std::size_t equals = option.find('=');
+    std::string_view name = option.substr(0, equals);
+    std::string_view value = equals == std::string_view::npos ? std::string_view() : option.substr(equals + 1);
+    if (equals == std::string_view::npos || value.empty()) {
+        why = "option '" + std::string(option) + "' needs a value";
+        return false;
+    }
+    if (name == "label") {
+        filter.label = value;
+        return true;
+    }
+    if (name == "minsize" || name == "maxsize") {
+        std::optional<std::uint64_t> size = udisks::parseSize(value);
+        if (!size) {
+            why = "size '" + std::string(value) + "' is not a number with an optional K, M, G or T";
+            return false;
+        }
+        (name == "minsize" ? filter.minSize : filter.maxSize) = *size;
+        return true;
+    }
+    why = "unknown option '" + std::string(name) + "'";
+    return false;
+}
+
 std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& base, std::string& error)
 {
     auto fail = [&](const std::string& why) -> std::optional<DriveSpec> {
-        error = "bad drive '" + std::string(text) + "': " + why + " (expected X=PATH or X=PATH,mountpoint)";
+        error = "bad drive '" + std::string(text) + "': " + why +
+                " (expected X=PATH, X=PATH,mountpoint or X=removable[,label=NAME][,minsize=SIZE][,maxsize=SIZE])";
         return std::nullopt;
     };
     if (text.size() < 2 || !isLetter(text[0]) || text[1] != '=')
@@ -117,16 +149,30 @@ std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& bas
     std::string_view rest = text.substr(2);
     DriveSpec spec;
     spec.letter = upperAscii(text[0]);
-    if (std::size_t comma = rest.find(','); comma != std::string_view::npos) {
+    std::size_t comma = rest.find(',');
+    std::string_view folder = rest.substr(0, comma);
+    if (folder == "removable") {
+        spec.removableMedia = true;
+        while (comma != std::string_view::npos) {
+            rest = rest.substr(comma + 1);
+            comma = rest.find(',');
+            std::string why;
+            if (!parseMediaOption(rest.substr(0, comma), spec.filter, why))
+                return fail(why);
+        }
+        if (spec.filter.minSize > spec.filter.maxSize)
+            return fail("minsize is above maxsize");
+        return spec;
+    }
+    if (comma != std::string_view::npos) {
         std::string_view option = rest.substr(comma + 1);
         if (option != "mountpoint")
             return fail("unknown option '" + std::string(option) + "'");
         spec.mountpoint = true;
-        rest = rest.substr(0, comma);
     }
-    if (std::string fault = folderTextFault(rest); !fault.empty())
+    if (std::string fault = folderTextFault(folder); !fault.empty())
         return fail(fault);
-    spec.folder = absoluteHostPath(std::string(rest), base);
+    spec.folder = absoluteHostPath(std::string(folder), base);
     return spec;
 }
 
@@ -137,7 +183,9 @@ void mapDrive(const DriveSpec& spec)
     drive.mapped = true;
     drive.folder = spec.folder;
     drive.mountpoint = spec.mountpoint;
-    drive.removable = isFloppy(spec.letter) || spec.mountpoint;
+    drive.removableMedia = spec.removableMedia;
+    drive.filter = spec.filter;
+    drive.removable = isFloppy(spec.letter) || spec.mountpoint || spec.removableMedia;
 }
 
 bool readConfigFile(std::vector<DriveSpec>& specs, std::string& error)
@@ -225,12 +273,14 @@ bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error)
     ++generation;
     const std::string data = dataFolder();
     std::vector<DriveSpec> defaults = {
-        {'A', data + "/drive_a", false}, {'B', data + "/drive_b", false},
-        {'C', data + "/drive_c", false}, {'Z', "/", false}};
+        {.letter = 'A', .folder = data + "/drive_a"}, {.letter = 'B', .folder = data + "/drive_b"},
+        {.letter = 'C', .folder = data + "/drive_c"}, {.letter = 'Z', .folder = "/"}};
     for (const DriveSpec& spec : defaults)
         mapDrive(spec);
     for (const DriveSpec& spec : specs)
         mapDrive(spec);
+    if (std::any_of(driveTable.begin(), driveTable.end(), [](const Drive& drive) { return drive.removableMedia; }))
+        removable::start();
     for (const DriveSpec& spec : defaults)
         if (spec.letter != 'Z' && driveFor(spec.letter)->folder == spec.folder)
             makeFolders(spec.folder);
@@ -253,7 +303,7 @@ void insertMedium(char letter, const std::string& hostFolder)
         return;
     ++generation;
     bool wasRemovable = !drive->mapped || drive->removable;
-    mapDrive({upperAscii(letter), absoluteHostPath(hostFolder, workingFolder()), false});
+    mapDrive({.letter = upperAscii(letter), .folder = absoluteHostPath(hostFolder, workingFolder())});
     drive->removable = wasRemovable;
     currentFolders().resetFolder(letter);
 }
@@ -282,7 +332,7 @@ std::optional<std::string> dosPathFor(const std::string& hostPath)
     std::size_t bestLength = 0;
     for (std::size_t i = 0; i < driveTable.size(); ++i) {
         const Drive& drive = driveTable[i];
-        if (!drive.mapped || drive.ejected)
+        if (!drive.mapped || drive.ejected || drive.removableMedia)
             continue;
         std::vector<std::string> folders = {drive.folder};
         if (char real[PATH_MAX]; realpath(drive.folder.c_str(), real) && drive.folder != real)
@@ -324,6 +374,12 @@ bool isRemovable(char letter)
     return drive && drive->mapped && drive->removable;
 }
 
+bool isRemovableMedium(char letter)
+{
+    const Drive* drive = driveFor(letter);
+    return drive && drive->mapped && drive->removableMedia;
+}
+
 std::uint64_t mountIdOf(int fd)
 {
     struct statx extended {};
@@ -346,12 +402,22 @@ std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error)
     error = ERROR_NOT_READY;
     if (drive->ejected)
         return std::nullopt;
-    Fd fd(::open(drive->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    char upper = upperAscii(letter);
+    std::optional<removable::Medium> medium =
+        drive->removableMedia ? removable::medium(upper, drive->filter) : removable::Medium{drive->folder, 0, 0};
+    if (!medium)
+        return std::nullopt;
+    Fd fd(::open(medium->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd || (drive->mountpoint && !isMountRoot(fd.get())))
         return std::nullopt;
+    // A medium pulled out unmounts before udisks2 says so: its folder then lies on another disk.
+    struct stat status {};
+    if (drive->removableMedia &&
+        (::fstat(fd.get(), &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != medium->device))
+        return std::nullopt;
     error = ERROR_SUCCESS;
-    char upper = upperAscii(letter);
-    return DriveRoot{share(std::move(fd)), DriveRef{upper, isReadOnlyDrive(upper), drive->removable}, drive->folder};
+    return DriveRoot{share(std::move(fd)), DriveRef{upper, isReadOnlyDrive(upper), drive->removable}, medium->folder,
+                     medium->claim};
 }
 
 DWORD checkSameMedium(const DriveRoot& root)
@@ -360,6 +426,8 @@ DWORD checkSameMedium(const DriveRoot& root)
     std::optional<DriveRoot> now = openDriveRoot(root.drive.letter, error);
     if (!now)
         return ERROR_NOT_READY;
+    if (now->medium != root.medium)
+        return ERROR_MEDIA_CHANGED;
     struct stat then {}, current {};
     if (fstat(root.folder->get(), &then) != 0 || fstat(now->folder->get(), &current) != 0 || !sameFile(then, current) ||
         mountIdOf(root.folder->get()) != mountIdOf(now->folder->get()))

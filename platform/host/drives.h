@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/fd.h"
+#include "platform/host/udisks_media.h"
 #include "platform/win32/winbase.h"
 
 namespace host {
@@ -18,9 +19,13 @@ struct DriveSpec {
     char letter = 0;     // 'A'..'Z'
     std::string folder;  // absolute host folder
     bool mountpoint = false;  // holds a medium only while the folder is a mount point
+    bool removableMedia = false;  // no folder: the user medium claimed through udisks2
+    udisks::MediaFilter filter{}; // which media a removableMedia drive takes
 };
 
-// One `--drive` value: "X=PATH" or "X=PATH,mountpoint". A relative PATH is made absolute.
+// One `--drive` value: "X=PATH", "X=PATH,mountpoint", or "X=removable" with any of the options
+// ",label=NAME", ",minsize=SIZE", ",maxsize=SIZE" (SIZE as 512M or 64G). A relative PATH is made
+// absolute.
 std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error);
 
 // One line of the config file, a relative PATH taken from base: a spec, or nullopt with an
@@ -52,6 +57,8 @@ std::uint64_t driveMapGeneration();
 std::optional<std::string> dosPathFor(const std::string& hostPath);
 
 bool isRemovable(char drive);
+// The drive takes its media through udisks2 (and can leave them safe to pull).
+bool isRemovableMedium(char drive);
 
 // The id of the mount an open file lies on (statx, else /proc/self/fdinfo); 0 when unknown.
 std::uint64_t mountIdOf(int fd);
@@ -69,6 +76,7 @@ struct DriveRoot {
     SharedFd folder;
     DriveRef drive;
     std::string hostFolder;
+    std::uint64_t medium = 0;  // a removable-media drive's claim on the medium it held then
 };
 std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error);
 

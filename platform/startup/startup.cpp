@@ -14,7 +14,8 @@ namespace startup {
 namespace {
 
 const char kUsage[] =
-    "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint]]... [--screenshot FILE.png]";
+    "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint] | --drive X=removable[,label=NAME]"
+    "[,minsize=SIZE][,maxsize=SIZE]]... [--screenshot FILE.png]";
 
 // One screen: what a person needs to start the program; the manual page has the rest.
 const char kHelp[] =
@@ -25,17 +26,17 @@ const char kHelp[] =
     "  --drive X=PATH[,mountpoint]  map drive X: onto the folder PATH (repeatable);\n"
     "                               with mountpoint, X: holds a medium only while\n"
     "                               PATH is a mount point\n"
+    "  --drive X=removable[,label=NAME][,minsize=SIZE][,maxsize=SIZE]\n"
+    "                               X: takes USB sticks through udisks2\n"
     "  --headless                   no window: carry out a script, print each event\n"
-    "  --script FILE                the script, \"-\" for standard input (which a\n"
-    "                               headless run reads without it); with a window,\n"
-    "                               its lines are a person's input\n"
+    "  --script FILE                the script (\"-\": standard input, also headless\n"
+    "                               without it); with a window, a person's input\n"
     "  --screenshot FILE.png        render the main window into FILE.png, then quit\n"
     "  --help                       print this help and exit\n"
     "  --version                    print the version and exit\n"
     "\n"
-    "Drives also come from $XDG_CONFIG_HOME/tandrel/drives.conf, one X=PATH a line;\n"
-    "--drive wins. A:, B:, C: default to folders under $XDG_DATA_HOME/tandrel;\n"
-    "Z: is /, read-only.\n"
+    "Drives also come from $XDG_CONFIG_HOME/tandrel/drives.conf; --drive wins.\n"
+    "Defaults: A:, B:, C: under $XDG_DATA_HOME/tandrel; Z: is /, read-only.\n"
     "\n"
     "Exit status: 0 after Quit; 1 when a screenshot fails; 2 when the start is\n"
     "refused; 3 when a headless script ends while the program still runs.\n"

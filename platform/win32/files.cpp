@@ -6,6 +6,7 @@
 #include "platform/host/dos_error.h"
 #include "platform/host/entry.h"
 #include "platform/host/file_ops.h"
+#include "platform/host/removable_drive.h"
 #include "platform/win32/files_support.h"
 #include "platform/win32/winbase.h"
 
@@ -75,10 +76,16 @@ DWORD GetFileAttributesA(LPCSTR path)
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
-    // A bare drive ("a:") is asked about its medium: it reads as the drive's root.
+    // A bare drive ("a:") is asked about its medium: it reads as the drive's root. A drive of
+    // removable media that has just let its medium go has none at this first look.
     std::string text = path;
-    if (text.size() == 2 && text[1] == ':')
+    if (text.size() == 2 && text[1] == ':') {
+        if (host::isRemovableMedium(text[0]) && host::removable::takeLetGoNotice(text[0])) {
+            SetLastError(ERROR_NOT_READY);
+            return INVALID_FILE_ATTRIBUTES;
+        }
         text += '\\';
+    }
     DWORD error = ERROR_SUCCESS;
     std::optional<host::Entry> entry = host::lookup(text, error);
     struct stat status {};

@@ -17,6 +17,9 @@
 #define ERROR_CRC 23
 #define ERROR_WRITE_FAULT 29
 #define ERROR_READ_FAULT 30
+#define ERROR_GEN_FAILURE 31
+#define ERROR_SHARING_VIOLATION 32
+#define ERROR_LOCK_VIOLATION 33
 #define ERROR_HANDLE_DISK_FULL 39
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_FILE_EXISTS 80
@@ -26,6 +29,7 @@
 #define ERROR_DISK_FULL 112
 #define ERROR_INVALID_NAME 123
 #define ERROR_DIR_NOT_EMPTY 145
+#define ERROR_BUSY 170
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_DIRECTORY 267
@@ -45,6 +49,11 @@
 #define FILE_SHARE_READ 0x00000001u
 #define FILE_SHARE_WRITE 0x00000002u
 #define OPEN_EXISTING 3
+// Opens a folder as a file, to lock it.
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
+
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001u
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002u
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-1)))
 
@@ -74,17 +83,28 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE search);
-// Only volumes open as files here (\\.\A:), to flush what was written onto them.
+// Only volumes (\\.\A:), to flush what was written onto them and to dismount them, and folders
+// (with FILE_FLAG_BACKUP_SEMANTICS), to lock them against other processes, open as files here.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
 BOOL FlushFileBuffers(HANDLE file);
-// Of the device controls only the medium check of an open volume: it fails with
-// ERROR_MEDIA_CHANGED once the drive holds another medium, ERROR_NOT_READY once it holds none.
+// Device controls of an open volume. The medium check fails with ERROR_MEDIA_CHANGED once the
+// drive holds another medium, ERROR_NOT_READY once it holds none.
 #define IOCTL_STORAGE_CHECK_VERIFY 0x002D4800u
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned,
                      LPOVERLAPPED overlapped);
+// A removable-media drive's volume is left safe to pull with the dismount (once what was written
+// has reached the medium) and then the eject (a power-off, an eject or the detaching of a loop
+// device); other drives answer ERROR_NOT_SUPPORTED.
+#define FSCTL_DISMOUNT_VOLUME 0x00090020u
+#define IOCTL_STORAGE_EJECT_MEDIA 0x002D4808u
+// A lock on a whole folder between processes, shared or exclusive; it waits for the other
+// processes' locks unless LOCKFILE_FAIL_IMMEDIATELY says otherwise (ERROR_LOCK_VIOLATION).
+// The byte range and the overlapped structure are not used.
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lowBytes, DWORD highBytes, LPOVERLAPPED overlapped);
+BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD lowBytes, DWORD highBytes, LPOVERLAPPED overlapped);
 BOOL CloseHandle(HANDLE handle);
 DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);

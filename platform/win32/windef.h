@@ -8,6 +8,7 @@ typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef std::uint32_t DWORD;
+#define MAXDWORD 0xffffffffu
 typedef std::int32_t LONG;
 typedef unsigned int UINT;
 typedef char CHAR;
