@@ -3,9 +3,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev
-          qt6-base-dev libgl-dev libasound2-dev fonts-dejavu-core clang libclang-rt-14-dev
+          qt6-base-dev libgl-dev libxcb1-dev libasound2-dev fonts-dejavu-core clang libclang-rt-14-dev
           user-mode-linux kmod dmsetup dosfstools mtools e2fsprogs
-          libsystemd-dev udisks2 udev dbus)
+          libsystemd-dev udisks2 udev dbus
+          xvfb openbox xdotool wmctrl x11-utils imagemagick)
 # Making the Debian package and checking it and its desktop files.
 packages+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 missing=()

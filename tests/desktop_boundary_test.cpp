@@ -216,6 +216,23 @@ TEST_F(DesktopBoundary, MediaGoInAndOutThroughTheirOwnInterface) {
     EXPECT_EQ(desk.media().insert('1', sandbox.folder('B')), "no drive 1");
 }
 
+// A desktop asks before a drag ends whether the drop would be taken: only files on a mapped
+// drive, only on a control that takes drops.
+TEST_F(DesktopBoundary, ADropIsRefusedBeforehandForFilesOutsideEveryDriveOrOnAControlThatTakesNone) {
+    DriveSandbox sandbox;
+    DialogItem list = testdesk::listBox(1024, 40);
+    list.exStyle |= WS_EX_ACCEPTFILES;
+    HWND dialog = testdesk::openDialog(testdesk::dialogTemplate(7, {list, testdesk::pushButton(IDOK, "Quit")}));
+    const std::string inside = sandbox.path('A', "ONE.TXT");
+    std::ofstream(inside) << "one";
+    const desktop::Handle target = testdesk::handleOf(GetDlgItem(dialog, 1024));
+    EXPECT_EQ(desk.screen().dropRefusal(target, {inside}), "");
+    EXPECT_EQ(desk.screen().dropRefusal(target, {sandbox.root + "/outside.txt"}), "no drive holds " + sandbox.root + "/outside.txt");
+    EXPECT_EQ(desk.screen().dropRefusal(testdesk::handleOf(GetDlgItem(dialog, IDOK)), {inside}),
+              "the control takes no dropped files");
+    DestroyWindow(dialog);
+}
+
 INT_PTR quitOnThirdTick(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
     if (message == WM_TIMER && ++*reinterpret_cast<int*>(GetWindowLongPtrA(dialog, GWLP_USERDATA)) == 3) PostQuitMessage(0);

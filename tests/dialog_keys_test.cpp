@@ -118,4 +118,27 @@ TEST_F(DialogKeys, EnterOnADisabledDefaultButtonSendsNothing) {
     EXPECT_TRUE(commands.empty()) << "expected no command, got " << (commands.empty() ? 0 : commands.front());
 }
 
+// A key typed into another window than the one with the focus goes there: that window gets
+// the focus first, on the control that had it last.
+TEST_F(DialogKeys, AKeyTypedInAnotherWindowGoesToThatWindow) {
+    open({testdesk::editField(kFirstEdit), testdesk::pushButton(kPushButton, "Push")});
+    std::vector<int> others;
+    HWND other = testdesk::openDialog(testdesk::dialogTemplate(2, {testdesk::pushButton(kDefaultButton, "Other")}), nullptr,
+                                      commandLogger, reinterpret_cast<LPARAM>(&others));
+    ASSERT_NE(other, nullptr);
+    SetFocus(GetDlgItem(dialog, kFirstEdit));
+    desktop::Input::Keystroke escape;
+    escape.key = Key::Escape;
+    escape.window = reinterpret_cast<desktop::Handle>(other);
+    ASSERT_EQ(desk.input().key(escape), "");
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageA(other, &message) && !IsDialogMessageA(dialog, &message)) DispatchMessageA(&message);
+    }
+    EXPECT_EQ(GetFocus(), GetDlgItem(other, kDefaultButton));
+    EXPECT_EQ(others, std::vector<int>{IDCANCEL});
+    EXPECT_TRUE(commands.empty()) << "expected nothing in the window that had the focus, got " << commands.front();
+    DestroyWindow(other);
+}
+
 }  // namespace

@@ -83,7 +83,7 @@ TEST(HostileOptions, AConfigLineWithANulByteStopsTheStartWithOneLine) {
     const auto result = drives.run("click 1\n");
     EXPECT_EQ(result.status, 2) << "expected the start refused, got " << result.status << "\n" << result.transcript;
     EXPECT_EQ(result.errors, "tandrel: " + drives.root() + "/config/tandrel/drives.conf:1: bad drive 'Q=\\x00/elsewhere': "
-                             "the folder holds a NUL byte (expected X=PATH or X=PATH,mountpoint)\n");
+                             "the folder holds a NUL byte (expected X=PATH, X=PATH,mountpoint or X=removable[,label=NAME][,minsize=SIZE][,maxsize=SIZE])\n");
 }
 
 }  // namespace

@@ -88,3 +88,37 @@ INSTANTIATE_TEST_SUITE_P(Paths, DiskPathAfterReading,
                                            TrimCase{"\\\\srv\\x\\", "\\srv\\x"}, TrimCase{"a:\\sub\\\\", "a:\\sub\\"}));
 
 }  // namespace
+
+namespace {
+
+struct MnemonicCase {
+    const char* keys;  // what the person pressed in the Yes/No box
+    bool deletes;
+};
+
+class BoxMnemonic : public ::testing::TestWithParam<MnemonicCase> {};
+
+// The box's buttons are &Yes and &No: their letters press them, with Alt or without.
+TEST_P(BoxMnemonic, PressesTheButtonOfItsLetter) {
+    scenario::Drives drives;
+    drives.write('A', "ONE.TXT", "one");
+    const auto result = drives.run("rclick 1024\nmenu \"Delete Disk/A:\\\\\"\n" + std::string(GetParam().keys) + "\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(scenario::HasNoLineContaining(result, "refused")) << result.transcript;
+    EXPECT_EQ(drives.exists('A', "ONE.TXT"), !GetParam().deletes) << result.transcript;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BoxMnemonic,
+                         ::testing::Values(MnemonicCase{"key Y", true}, MnemonicCase{"key N", false},
+                                           MnemonicCase{"key Y alt", true}, MnemonicCase{"key N alt", false},
+                                           MnemonicCase{"key Tab\nkey Enter", false}));
+
+// No Move, which the window manager does with the frame: Close, then About after its separator.
+TEST(SystemMenu, OffersCloseAndAboutOnly) {
+    scenario::Drives drives;
+    const auto result = drives.run("key Space alt\nmenu none\nclick 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(HasLinesInOrder(result, {"menu \"Close\" \"About Tandrel\"", "exit 0"}));
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/win32/avi.h"
 #include "tests/scenario.h"
 
 
@@ -190,6 +191,30 @@ TEST(QtWindow, WritesAScreenshotOfTheMainWindowThatIsNotBlank) {
     for (int y = 0; y < image.height(); y += 3)
         for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 10u) << "expected a drawn window, got " << colours.size() << " colours";
+}
+
+// A read long enough for the clip to move on stops on the clip's first frame, not where it was.
+TEST(QtWindow, TheBusyClipStopsOnItsStillFrame) {
+    scenario::Drives drives;
+    for (int i = 0; i < 3000; ++i) drives.write('A', "F" + std::to_string(i) + ".TXT", "x");
+    const WindowRun run = runWindow(drives, "click 1027\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(hasLine(run.log, "End Of Reading")) << "expected the read to end before the screenshot";
+    const std::string avi = scenario::slurp(std::string(TANDREL_SOURCE_DIR) + "/res/busy.avi");
+    const auto clip = win32::readAviClip(reinterpret_cast<const std::uint8_t*>(avi.data()), avi.size());
+    ASSERT_TRUE(clip && !clip->frames.empty());
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(run.screenshot), "PNG"));
+    ASSERT_TRUE(run.controls.count(1051));
+    const Placed& place = run.controls.at(1051);
+    const int left = place.x + (place.width - clip->width) / 2, top = place.y + (place.height - clip->height) / 2;
+    int differing = 0;
+    for (int y = 0; y < clip->height; ++y)
+        for (int x = 0; x < clip->width; ++x) {
+            const std::uint8_t* rgb = &clip->frames[0][static_cast<std::size_t>((y * clip->width + x) * 3)];
+            if (image.pixel(left + x, top + y) != qRgb(rgb[0], rgb[1], rgb[2])) ++differing;
+        }
+    EXPECT_EQ(differing, 0) << "expected the clip's first frame on show, " << differing << " pixels differ";
 }
 
 TEST(QtWindow, WithoutADisplaySaysWhatToDoAndEndsWithStatusTwo) {

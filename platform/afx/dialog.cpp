@@ -56,7 +56,7 @@ INT_PTR CDialog::DoModal() {
 
     m_nModalResult = -1;
     m_bContinueModal = true;
-    HWND window = ::CreateDialogIndirectParamA(AfxGetInstanceHandle(), dialog, owner, AfxDlgProc, reinterpret_cast<LPARAM>(this));
+    HWND window = win32::createModalDialog(AfxGetInstanceHandle(), dialog, owner, AfxDlgProc, reinterpret_cast<LPARAM>(this));
     if (window != nullptr && m_bContinueModal) {
         win32::ModalScope scope(window);
         ::ShowWindow(window, SW_SHOWNORMAL);

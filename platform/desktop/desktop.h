@@ -118,6 +118,9 @@ struct WindowState {
     bool toolWindow = false;  // a small caption, no task-bar entry
     bool closeBox = false;    // the caption has a close box (Input::closeBox)
     bool minimized = false;
+    bool minimizeBox = false;  // the caption has a minimise box
+    Handle owner = 0;    // the window it belongs to and stays with; 0 for an independent one
+    bool modal = false;  // runs a loop of its own while its owner is disabled
     BoxIcon boxIcon = BoxIcon::None;          // message box
     BoxButtons boxButtons = BoxButtons::Ok;   // message box
     std::vector<ControlState> controls;  // in tab order
@@ -125,7 +128,8 @@ struct WindowState {
 
 struct MenuItem {
     std::string caption;  // with its '&'
-    int command = 0;      // what Input::chooseMenu takes; 0 for a sub-menu
+    int command = 0;      // what Input::chooseMenu takes; 0 for a sub-menu or a separator
+    bool separator = false;  // a line between items
     std::vector<MenuItem> items;
 };
 
@@ -146,16 +150,19 @@ public:
     virtual std::optional<OpenMenu> openMenu() const = 0;
     virtual std::vector<std::uint8_t> animationFrame(Handle control, int& width, int& height) const = 0;  // RGB24 rows
     virtual std::vector<std::uint8_t> icon(Handle windowOrControl, int& width, int& height) const = 0;   // RGBA rows
+    // "" when a drop of these files on the control would be taken, else why not.
+    virtual std::string dropRefusal(Handle control, const std::vector<std::string>& hostPaths) const = 0;
 };
 
 // A person's input, each call answering "" when taken or why a person could not have done it.
 class Input {
 public:
-    enum class Key { Enter, Escape, Tab, Space, Up, Down, Left, Right, Function, Character };
+    enum class Key { Enter, Escape, Tab, Space, Up, Down, Left, Right, Function, Character, Menu };
     struct Keystroke {
         Key key = Key::Enter;
         int number = 0;   // F1..F12: 1..12; a character: its upper-case letter or digit
         bool shift = false, ctrl = false, alt = false;
+        Handle window = 0;  // the window the person typed in, which then gets the focus; 0 for the active one
     };
     virtual ~Input() = default;
     virtual std::string click(Handle control) = 0;  // a push button or check box
@@ -211,7 +218,8 @@ struct Event {
         Focus,        // the control has the keyboard focus; for the window itself, none of its controls has
         Flags,        // a flag of the window or control (read-only, default, topmost, minimized...) changed: read its state
         Move,         // the window's or control's rect changed: read its state
-        Icon,         // the window's or icon control's picture changed: read Screen::icon
+        Icon,         // the window's or icon control's picture changed (read Screen::icon), or the
+                      // frame a stopped animation stands on (read Screen::animationFrame)
         TimerSet,     // timer, period: a timer of the window was set
         TimerKill,    // timer
         TimerTick,    // timer: its tick is being handled
@@ -279,6 +287,8 @@ public:
     virtual Line next() = 0;
     // Carries out a pump's input; true when the program got input from it.
     virtual bool runPumped(std::size_t pumped) = 0;
+    // Prints the state of every window as the script's dump line does, whenever a desktop asks.
+    virtual void dump() = 0;
 };
 
 }  // namespace desktop

@@ -83,7 +83,9 @@ LRESULT animationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         if (repeat == 0) {
             // Playing no times shows the first frame of the range and stands still.
             animation.playing = false;
+            const bool changed = animation.stillFrame != from;
             animation.stillFrame = from;
+            if (changed) report(desktop::Event::What::Icon, window);
             return TRUE;
         }
         animation.from = from;

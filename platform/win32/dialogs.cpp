@@ -1,6 +1,7 @@
 // The dialog manager: dialogs built from templates, their default procedure, the keyboard
 // interface (Tab, Enter, Esc) and modal loops that disable their owner.
 #include <algorithm>
+#include <cctype>
 
 #include "platform/win32/layer.h"
 #include "platform/win32/window_object.h"
@@ -33,6 +34,34 @@ HWND firstTabStop(HWND dialog) {
     return nullptr;
 }
 
+// The character after a lone '&' of a caption, in upper case, or 0.
+int mnemonicOf(const std::string& caption) {
+    for (std::size_t at = 0; at + 1 < caption.size(); ++at) {
+        if (caption[at] != '&') continue;
+        if (caption[at + 1] != '&') return std::toupper(static_cast<unsigned char>(caption[at + 1]));
+        ++at;
+    }
+    return 0;
+}
+
+void pressCommand(HWND dialog, int id);
+
+// A letter or digit that is a control's mnemonic presses that button, or ticks that check
+// box; true when some control had it.
+bool takeMnemonic(HWND dialog, int key) {
+    for (HWND child : dialog->children) {
+        if (child->className != "BUTTON" || !child->visible() || !child->enabled() || mnemonicOf(child->text) != key) continue;
+        if (isPushButton(child)) {
+            pressCommand(dialog, child->id);
+        } else {
+            SetFocus(child);
+            SendMessageA(child, BM_CLICK, 0, 0);
+        }
+        return true;
+    }
+    return false;
+}
+
 void pressCommand(HWND dialog, int id) {
     HWND control = GetDlgItem(dialog, id);
     if (control != nullptr && !control->enabled()) return;
@@ -52,17 +81,16 @@ WNDPROC classProcedure(const std::string& className) {
     return DefWindowProcA;
 }
 
-}  // namespace win32
+namespace {
 
-using namespace win32;
-
-HWND CreateDialogIndirectParamA(HINSTANCE, const DialogTemplate* dialog, HWND owner, DLGPROC proc, LPARAM param) {
+HWND createDialog(const DialogTemplate* dialog, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
     if (dialog == nullptr) return nullptr;
     const RECT frame{dialog->x, dialog->y, dialog->x + dialog->cx, dialog->y + dialog->cy};
     HWND window = createWindow("#32770", dialog->caption, dialog->style & ~WS_CHILD, dialog->exStyle, frame,
                                owner != nullptr ? topLevelOf(owner) : nullptr, 0);
     // Templates made on the fly (message boxes) carry no number.
     window->name = dialog->id >= 0 ? std::to_string(dialog->id) : "box";
+    window->modal = modal && window->parent != nullptr;
     window->dialogProc = proc;
     window->fontName = dialog->fontName;
     window->pointSize = dialog->pointSize;
@@ -84,12 +112,26 @@ HWND CreateDialogIndirectParamA(HINSTANCE, const DialogTemplate* dialog, HWND ow
     return window;
 }
 
+}  // namespace
+
+HWND createModalDialog(HINSTANCE, const DialogTemplate* dialog, HWND owner, DLGPROC proc, LPARAM param) {
+    return createDialog(dialog, owner, proc, param, true);
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+HWND CreateDialogIndirectParamA(HINSTANCE, const DialogTemplate* dialog, HWND owner, DLGPROC proc, LPARAM param) {
+    return createDialog(dialog, owner, proc, param, false);
+}
+
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc,
                                 LPARAM param) {
     HWND ownerWindow = owner != nullptr ? topLevelOf(owner) : nullptr;
     const bool disabledOwner = ownerWindow != nullptr && ownerWindow->enabled();
     if (disabledOwner) EnableWindow(ownerWindow, FALSE);
-    HWND window = CreateDialogIndirectParamA(instance, dialog, ownerWindow, proc, param);
+    HWND window = createModalDialog(instance, dialog, ownerWindow, proc, param);
     INT_PTR result = -1;
     if (window != nullptr) {
         ModalScope scope(window);
@@ -175,6 +217,15 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 
 BOOL IsDialogMessageA(HWND dialog, LPMSG message) {
     if (!isLive(dialog) || message == nullptr || !isDescendant(message->hwnd, dialog)) return FALSE;
+    const bool letterOrDigit = (message->wParam >= 'A' && message->wParam <= 'Z') || (message->wParam >= '0' && message->wParam <= '9');
+    if (message->message == WM_SYSKEYDOWN && letterOrDigit && (GetKeyState(VK_MENU) & 0x8000) != 0 &&
+        takeMnemonic(dialog, static_cast<int>(message->wParam))) {
+        return TRUE;
+    }
+    if (message->message == WM_KEYDOWN && letterOrDigit && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+        const LRESULT code = SendMessageA(message->hwnd, WM_GETDLGCODE, message->wParam, reinterpret_cast<LPARAM>(message));
+        if ((code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) == 0 && takeMnemonic(dialog, static_cast<int>(message->wParam))) return TRUE;
+    }
     if (message->message == WM_KEYDOWN) {
         const LRESULT code = SendMessageA(message->hwnd, WM_GETDLGCODE, message->wParam, reinterpret_cast<LPARAM>(message));
         if ((code & DLGC_WANTALLKEYS) == 0) {

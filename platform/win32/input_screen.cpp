@@ -82,6 +82,9 @@ desktop::WindowState describeWindow(HWND window) {
     state.toolWindow = (window->exStyle & WS_EX_TOOLWINDOW) != 0;
     state.closeBox = (window->style & WS_SYSMENU) != 0;
     state.minimized = window->iconic;
+    state.minimizeBox = (window->style & WS_MINIMIZEBOX) != 0;
+    state.owner = handleFor(window->parent);
+    state.modal = window->modal;
     state.boxIcon = window->boxIcon;
     state.boxButtons = window->boxButtons;
     for (HWND child : window->children) state.controls.push_back(describeControl(child));
@@ -113,8 +116,25 @@ int virtualKey(const desktop::Input::Keystroke& keystroke) {
     case Key::Right: return VK_RIGHT;
     case Key::Function: return VK_F1 + keystroke.number - 1;
     case Key::Character: return keystroke.number;
+    case Key::Menu: return VK_APPS;
     }
     return 0;
+}
+
+// Why the control would not take these files, or "" with their DOS paths.
+std::string dropPaths(desktop::Handle handle, const std::vector<std::string>& hostPaths, std::vector<std::string>& dosPaths) {
+    HWND control = handleOf(handle);
+    if (std::string why = unreachable(control); !why.empty()) return why;
+    if ((control->exStyle & WS_EX_ACCEPTFILES) == 0) return "the control takes no dropped files";
+    if (hostPaths.empty()) return "nothing to drop";
+    for (const std::string& path : hostPaths) {
+        // A NUL byte would cut the path at a file that holds the one meant, or beside it.
+        if (path.find('\0') != std::string::npos) return "the path holds a NUL byte";
+        std::optional<std::string> dos = host::dosPathFor(path);
+        if (!dos) return "no drive holds " + path;
+        dosPaths.push_back(*dos);
+    }
+    return {};
 }
 
 }  // namespace
@@ -173,6 +193,14 @@ std::string LayerInput::type(desktop::Handle handle, const std::string& text) {
 }
 
 std::string LayerInput::key(const Keystroke& keystroke) {
+    // Typing into another window than the one with the focus activates it first: the focus
+    // goes back to the control that last had it there.
+    if (HWND window = handleOf(keystroke.window); window != nullptr && !window->isChild() && IsWindowVisible(window) &&
+                                                  window->enabled() && topLevelOf(GetFocus()) != window) {
+        HWND last = window->savedFocus;
+        if (!isLive(last) || topLevelOf(last) != window || !IsWindowVisible(last)) last = GetNextDlgTabItem(window, nullptr, FALSE);
+        SetFocus(last != nullptr ? last : window);
+    }
     HWND target = GetFocus();
     if (target == nullptr || !IsWindowVisible(target)) target = activeModalWindow();
     if (target == nullptr) return "no window has the focus";
@@ -254,20 +282,15 @@ std::string LayerInput::finish(desktop::Handle handle) {
     return {};
 }
 
-std::string LayerInput::drop(desktop::Handle handle, const std::vector<std::string>& hostPaths) {
-    HWND control = handleOf(handle);
-    if (std::string why = unreachable(control); !why.empty()) return why;
-    if ((control->exStyle & WS_EX_ACCEPTFILES) == 0) return "the control takes no dropped files";
-    if (hostPaths.empty()) return "nothing to drop";
+std::string LayerScreen::dropRefusal(desktop::Handle handle, const std::vector<std::string>& hostPaths) const {
     std::vector<std::string> dosPaths;
-    for (const std::string& path : hostPaths) {
-        // A NUL byte would cut the path at a file that holds the one meant, or beside it.
-        if (path.find('\0') != std::string::npos) return "the path holds a NUL byte";
-        std::optional<std::string> dos = host::dosPathFor(path);
-        if (!dos) return "no drive holds " + path;
-        dosPaths.push_back(*dos);
-    }
-    postInput(control, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(std::move(dosPaths))), 0);
+    return dropPaths(handle, hostPaths, dosPaths);
+}
+
+std::string LayerInput::drop(desktop::Handle handle, const std::vector<std::string>& hostPaths) {
+    std::vector<std::string> dosPaths;
+    if (std::string why = dropPaths(handle, hostPaths, dosPaths); !why.empty()) return why;
+    postInput(handleOf(handle), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(std::move(dosPaths))), 0);
     return {};
 }
 

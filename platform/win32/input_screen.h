@@ -18,6 +18,7 @@ public:
     std::optional<desktop::OpenMenu> openMenu() const override;
     std::vector<std::uint8_t> animationFrame(desktop::Handle control, int& width, int& height) const override;
     std::vector<std::uint8_t> icon(desktop::Handle windowOrControl, int& width, int& height) const override;
+    std::string dropRefusal(desktop::Handle control, const std::vector<std::string>& hostPaths) const override;
 };
 
 class LayerInput final : public desktop::Input {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/desktop/desktop.h"
-#include "platform/win32/windef.h"
+#include "platform/win32/winuser.h"
 
 namespace win32 {
 
@@ -32,6 +32,9 @@ struct KeyModifiers {
     bool shift = false, ctrl = false, alt = false;
 };
 BOOL postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers modifiers = {});
+
+// Creates a dialog that is to run modally, so that it is known as modal before anyone sees it.
+HWND createModalDialog(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc, LPARAM param);
 
 // Milliseconds on the desktop's clock.
 std::uint64_t now();

@@ -55,8 +55,12 @@ HMENU build(const MenuTemplate& source) {
 std::vector<desktop::MenuItem> describe(HMENU menu) {
     std::vector<desktop::MenuItem> items;
     for (const auto& item : menu->items) {
-        if ((item.flags & MF_SEPARATOR) != 0) continue;
         desktop::MenuItem entry;
+        entry.separator = (item.flags & MF_SEPARATOR) != 0;
+        if (entry.separator) {
+            items.push_back(std::move(entry));
+            continue;
+        }
         entry.caption = item.caption;
         entry.command = static_cast<int>(item.command);
         if (item.popup != nullptr) entry.items = describe(item.popup);
@@ -101,7 +105,7 @@ int track(HMENU menu, HWND owner, POINT at) {
 HMENU standardSystemMenu(HWND window) {
     auto* menu = new HMENU__;
     if ((window->style & WS_MINIMIZEBOX) != 0) menu->items.push_back({"&Restore", 0, SC_RESTORE, nullptr});
-    menu->items.push_back({"&Move", 0, SC_MOVE, nullptr});
+    // No Move: the window manager moves the window, by its frame and its own keys.
     if ((window->style & WS_MINIMIZEBOX) != 0) menu->items.push_back({"Mi&nimize", 0, SC_MINIMIZE, nullptr});
     menu->items.push_back({"&Close", 0, SC_CLOSE, nullptr});
     return menu;

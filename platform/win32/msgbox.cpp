@@ -69,7 +69,7 @@ DialogTemplate boxTemplate(const std::string& text, const std::string& caption, 
     dialog.id = -1;
     dialog.caption = caption;
     dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    dialog.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+    dialog.exStyle = WS_EX_DLGMODALFRAME;
     dialog.x = 60;
     dialog.y = 60;
     dialog.cx = static_cast<short>(width);

@@ -122,7 +122,14 @@ BOOL PeekMessageA(LPMSG message, HWND, UINT, UINT, UINT remove) {
 }
 
 BOOL TranslateMessage(const MSG* message) {
-    if (message == nullptr || message->message != WM_KEYDOWN) return FALSE;
+    if (message == nullptr) return FALSE;
+    // The menu key asks for the context menu of the window with the focus, at no point of
+    // the screen; posted, so that a dialog's pre-translation sees it.
+    if (message->message == WM_KEYUP && message->wParam == VK_APPS) {
+        PostMessageA(message->hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(message->hwnd), MAKELPARAM(-1, -1));
+        return TRUE;
+    }
+    if (message->message != WM_KEYDOWN) return FALSE;
     const auto key = static_cast<int>(message->wParam);
     const bool letter = key >= 'A' && key <= 'Z';
     const bool digit = key >= '0' && key <= '9';

@@ -34,6 +34,7 @@ struct HWND__ {
     bool needsPaint = false;
     bool iconic = false;
     bool destroying = false;
+    bool modal = false;                 // a dialog run in a modal loop of its own, its owner disabled
 
     // Dialogs.
     std::string name;  // the transcript's name of a top-level window: the template id, or "box"
@@ -109,7 +110,7 @@ bool nextTimerDue(std::uint64_t& due);
 bool takeDueTimer(MSG& message);
 bool isTimerOf(HWND window, UINT_PTR id);
 
-// Opens the system menu of a window as a pop-up, as Alt+Space does.
+// Opens the system menu of a window as a pop-up at its top left, as Alt+Space does.
 void trackSystemMenu(HWND window);
 
 // Sets a window's text as a person typed it: no report of a change by the program.

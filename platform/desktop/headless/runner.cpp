@@ -135,7 +135,7 @@ std::string ScriptRunner::chooseMenu(const std::string& path) {
         const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         const MenuItem* found = nullptr;
         for (const MenuItem& item : *items) {
-            if (withoutAmpersands(item.caption) == part) found = &item;
+            if (!item.separator && withoutAmpersands(item.caption) == part) found = &item;
         }
         if (found == nullptr) return "the menu has no item \"" + part + "\"";
         if (slash == std::string::npos) {
@@ -280,7 +280,8 @@ std::optional<std::string> transcriptLine(const Event& event, const Screen& scre
         auto menu = screen.openMenu();
         std::string line = "menu";
         if (menu) {
-            for (const MenuItem& item : menu->items) line += " " + quote(withoutAmpersands(item.caption));
+            for (const MenuItem& item : menu->items)
+                if (!item.separator) line += " " + quote(withoutAmpersands(item.caption));
         }
         return line;
     }

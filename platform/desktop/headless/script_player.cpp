@@ -37,6 +37,10 @@ bool ScriptPlayer::runPumped(std::size_t pumped) {
     return runner_->execute(commands_[pumped].pumped.front());
 }
 
+void ScriptPlayer::dump() {
+    if (runner_) runner_->execute(Command{});
+}
+
 std::unique_ptr<Script> readScript(const std::string& path, std::string& error) {
     std::optional<std::vector<Command>> commands;
     if (path == "-") {

@@ -19,6 +19,7 @@ public:
     void attach(Screen& screen, Input& input, Media& media, Print print) override;
     Line next() override;
     bool runPumped(std::size_t pumped) override;
+    void dump() override;
 
 private:
     std::vector<Command> commands_;

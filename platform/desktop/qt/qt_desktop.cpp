@@ -4,9 +4,15 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QWindow>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,9 +72,12 @@ std::optional<Input::Keystroke> keystrokeOf(const QKeyEvent& event, bool inEdit)
     case Qt::Key_Escape: stroke.key = Input::Key::Escape; return stroke;
     case Qt::Key_Up: stroke.key = Input::Key::Up; return stroke;
     case Qt::Key_Down: stroke.key = Input::Key::Down; return stroke;
+    case Qt::Key_Menu: stroke.key = Input::Key::Menu; return stroke;
     default: break;
     }
-    if (key == Qt::Key_Space && stroke.alt) {
+    // Alt+Space opens the system menu where the window manager leaves it to the program;
+    // Alt+Minus does everywhere, for window managers take Alt+Space for their own menu.
+    if ((key == Qt::Key_Space || key == Qt::Key_Minus) && stroke.alt) {
         stroke.key = Input::Key::Space;
         return stroke;
     }
@@ -104,10 +113,15 @@ public:
         if (const char* wav = std::getenv("TANDREL_BEEP_WAV"); wav != nullptr && *wav != '\0') wavPath_ = wav;
         if (const char* dump = std::getenv("TANDREL_QT_GEOMETRY"); dump != nullptr) geometryPath_ = dump;
         reportFirstPaint_ = std::getenv("TANDREL_QT_FIRST_PAINT") != nullptr;
+        if (std::getenv("TANDREL_QT_DUMP_ON_SIGNAL") != nullptr) dumpOnSignal();
+        connect(&app_, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) { activated(window); });
     }
 
     ~QtDesktop() override {
-        for (auto& [handle, view] : views_) delete view;
+        // An owned window's view goes with its owner's.
+        std::vector<QPointer<WindowView>> views;
+        for (auto& [handle, view] : views_) views.emplace_back(view);
+        for (auto& view : views) delete view.data();
     }
 
     void attach(Screen& screen, Input& input, Media& media) override {
@@ -176,8 +190,12 @@ public:
         case Event::What::Hide:
             if (event.control == 0) {
                 if (auto found = views_.find(event.window); found != views_.end()) {
-                    if (event.what == Event::What::Show) found->second->showAnimationFrames();
-                    found->second->setVisible(event.what == Event::What::Show);
+                    if (event.what == Event::What::Show) {
+                        found->second->showAnimationFrames();
+                        if (auto state = screen_->window(event.window)) found->second->showFromState(*state);
+                    } else {
+                        found->second->hide();
+                    }
                 }
                 break;
             }
@@ -197,6 +215,9 @@ public:
                 break;
             }
             forControl(event);
+            // An operation locks its buttons as it starts, perhaps before a long stretch
+            // without a look at the window: the busy state is painted at once.
+            repaintNow(event);
             break;
         case Event::What::Flags:
         case Event::What::Move:
@@ -204,6 +225,11 @@ public:
             if (auto found = views_.find(event.window); found != views_.end()) {
                 if (auto state = screen_->window(event.window)) found->second->restate(*state, event);
             }
+            break;
+        case Event::What::AnimPlay:
+        case Event::What::ListReset:
+            forControl(event);
+            repaintNow(event);
             break;
         case Event::What::Menu:
             openMenu();
@@ -260,14 +286,11 @@ protected:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Menu) {
-                if (event->type() == QEvent::KeyPress) input_->contextMenu(WindowView::handleOf(widget), std::nullopt);
-                event->accept();
-                return true;
-            }
-            const auto stroke = keystrokeOf(*key, widget->inherits("QLineEdit"));
+            auto stroke = keystrokeOf(*key, widget->inherits("QLineEdit"));
             if (!stroke) return false;
             event->accept();
+            // The key goes to the window it was typed in, which may not be the layer's active one.
+            stroke->window = WindowView::handleOf(widget->window());
             if (event->type() == QEvent::KeyPress) input_->key(*stroke);
             return true;
         }
@@ -302,9 +325,34 @@ private:
     }
 
     void open(const WindowState& state) {
-        auto* view = new WindowView(state, *screen_, *input_, [this](WindowView& painted) { firstPaint(painted); });
+        auto owner = views_.find(state.owner);
+        auto* view = new WindowView(state, owner != views_.end() ? owner->second : nullptr, *screen_, *input_,
+                                    [this](WindowView& painted) { firstPaint(painted); });
         views_[state.handle] = view;
-        if (state.visible) view->show();
+        if (state.visible) view->showFromState(state);
+    }
+
+    // A window that waits for its box or dialog takes no keys: when a person activates it (a
+    // click on it), the box or dialog is activated instead, so that their keys reach it.
+    void activated(QWindow* window) {
+        if (window == nullptr || screen_ == nullptr) return;
+        for (auto& [handle, view] : views_) {
+            if (view->windowHandle() != window || view->isEnabled()) continue;
+            auto active = views_.find(screen_->activeWindow());
+            if (active == views_.end() || active->second == view || !active->second->isVisible()) return;
+            QPointer<WindowView> modal = active->second;
+            QTimer::singleShot(0, this, [modal] {
+                if (!modal) return;
+                modal->raise();
+                modal->activateWindow();
+            });
+            return;
+        }
+    }
+
+    void repaintNow(const Event& event) {
+        if (auto found = views_.find(event.window); found != views_.end() && found->second->isVisible())
+            found->second->repaintControl(event.control, true);
     }
 
     void forControl(const Event& event) {
@@ -383,6 +431,36 @@ private:
         std::_Exit(status);
     }
 
+    // SIGUSR1 asks for a dump, taken in the event loop: a test that drives the window from
+    // outside reads the layer's state this way, and with TANDREL_QT_GEOMETRY where each
+    // window and control stands on the screen.
+    static inline int signalPipe_[2] = {-1, -1};
+
+    void dumpOnSignal() {
+        if (::pipe(signalPipe_) != 0) return;
+        std::signal(SIGUSR1, [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write(signalPipe_[1], &byte, 1);
+        });
+        auto* notifier = new QSocketNotifier(signalPipe_[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            char byte = 0;
+            [[maybe_unused]] const auto got = ::read(signalPipe_[0], &byte, 1);
+            if (!geometryPath_.empty()) {
+                const std::string part = geometryPath_ + ".part";
+                std::ofstream out(part);
+                if (WindowView* view = mainView())
+                    for (const std::string& line : view->layoutDump()) out << line << '\n';
+                for (const auto& [handle, view] : views_)
+                    if (auto state = screen_->window(handle); state && view->isVisible())
+                        for (const std::string& line : view->screenDump(state->name)) out << line << '\n';
+                out.close();
+                std::rename(part.c_str(), geometryPath_.c_str());
+            }
+            if (script_) script_->dump();
+        });
+    }
+
     void firstPaint(WindowView& view) {
         if (!reportFirstPaint_ || firstPaintReported_) return;
         if (auto state = screen_->window(view.handle()); !state || !state->main) return;
@@ -397,7 +475,7 @@ private:
                 addItems(*menu.addMenu(caption), item.items);
                 continue;
             }
-            if (item.command == 0) {
+            if (item.separator) {
                 menu.addSeparator();
                 continue;
             }

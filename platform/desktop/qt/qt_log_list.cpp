@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 
 namespace desktop::qt {
@@ -86,7 +87,8 @@ void LogList::paintEvent(QPaintEvent*) {
     const int top = verticalScrollBar()->value();
     const int left = kMargin - horizontalScrollBar()->value();
     const int height = rowHeight();
-    const int last = std::min(static_cast<int>(lines_.size()), top + visibleRows() + 1);
+    // Whole lines only: a line that does not fit below the others is left for the scroll bar.
+    const int last = std::min(static_cast<int>(lines_.size()), top + visibleRows());
     for (int row = top; row < last; ++row) {
         const QRect place(0, (row - top) * height, viewport()->width(), height);
         if (row == selection_) {
@@ -98,6 +100,26 @@ void LogList::paintEvent(QPaintEvent*) {
         painter.drawText(place.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          lines_[row]);
     }
+    // The focus is a dotted frame round the selected line, or round the top line without one.
+    if (hasFocus()) {
+        const int row = selection_ >= top && selection_ < top + visibleRows() ? selection_ - top : 0;
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        focus.rect = QRect(0, row * height, viewport()->width(), height);
+        focus.backgroundColor = palette().base().color();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void LogList::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LogList::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void LogList::resizeEvent(QResizeEvent* event) {
@@ -115,17 +137,26 @@ void LogList::mouseDoubleClickEvent(QMouseEvent* event) {
     if (const int row = rowAt(event->position().toPoint().y()); row >= 0) hooks_.select(row, true);
 }
 
+// Files the program cannot name (outside every mapped drive) are refused while they are dragged.
+bool LogList::takes(const QMimeData* mime) const {
+    const auto paths = localPaths(mime);
+    return !paths.empty() && hooks_.takesDrop(paths);
+}
+
 void LogList::dragEnterEvent(QDragEnterEvent* event) {
-    if (!localPaths(event->mimeData()).empty()) event->acceptProposedAction();
+    if (takes(event->mimeData())) event->acceptProposedAction();
 }
 
 void LogList::dragMoveEvent(QDragMoveEvent* event) {
-    if (!localPaths(event->mimeData()).empty()) event->acceptProposedAction();
+    if (takes(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void LogList::dropEvent(QDropEvent* event) {
     const auto paths = localPaths(event->mimeData());
-    if (paths.empty()) return;
+    if (paths.empty() || !hooks_.takesDrop(paths)) return event->ignore();
     event->acceptProposedAction();
     hooks_.drop(paths);
 }

@@ -6,12 +6,15 @@
 #include <QStringList>
 #include <functional>
 
+class QMimeData;
+
 namespace desktop::qt {
 
 class LogList final : public QAbstractScrollArea {
 public:
     struct Hooks {
         std::function<void(int row, bool doubleClick)> select;
+        std::function<bool(const std::vector<std::string>& paths)> takesDrop;
         std::function<void(const std::vector<std::string>& paths)> drop;
     };
     LogList(QWidget* parent, Hooks hooks);
@@ -25,6 +28,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -33,6 +38,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool takes(const QMimeData* mime) const;
     int rowHeight() const;
     int visibleRows() const;
     int rowAt(int y) const;

@@ -10,9 +10,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 #include "platform/desktop/qt/qt_log_list.h"
+#include "platform/desktop/qt/qt_window_manager.h"
 
 namespace desktop::qt {
 namespace {
@@ -64,11 +67,20 @@ QStyle::StandardPixmap boxPixmap(BoxIcon icon) {
     return QStyle::SP_MessageBoxWarning;
 }
 
+// The caption's buttons are the layer's: a close box only where it says so, no maximise box.
 Qt::WindowFlags flagsFor(const WindowState& state) {
-    Qt::WindowFlags flags = state.toolWindow ? Qt::Tool : Qt::Dialog;
-    if (!state.closeBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    Qt::WindowFlags flags = state.toolWindow ? Qt::Tool : state.owner != 0 ? Qt::Dialog : Qt::Window;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (state.closeBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (state.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
     if (state.topmost) flags |= Qt::WindowStaysOnTopHint;
     return flags;
+}
+
+QImage iconOf(const Screen& screen, Handle window) {
+    int width = 0, height = 0;
+    auto icon = screen.icon(window, width, height);
+    return rgbImage(icon, width, height, QImage::Format_RGBA8888, 4);
 }
 
 Qt::Alignment alignmentOf(Alignment alignment) {
@@ -82,21 +94,71 @@ Qt::Alignment alignmentOf(Alignment alignment) {
 
 }  // namespace
 
-WindowView::WindowView(const WindowState& state, Screen& screen, Input& input, std::function<void(WindowView&)> painted)
-    : QWidget(nullptr, flagsFor(state)),
+WindowView::WindowView(const WindowState& state, WindowView* owner, Screen& screen, Input& input,
+                       std::function<void(WindowView&)> painted)
+    : QWidget(owner, flagsFor(state)),
       screen_(screen),
       input_(input),
       painted_(std::move(painted)),
       handle_(state.handle),
       units_(state.units) {
     setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(handle_));
+    // The focus is always shown, as a dialog shows it once the keyboard is used.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     setFont(dialogFont(state.fontName, state.pointSize));
     setWindowTitle(QString::fromStdString(state.caption));
-    int width = 0, height = 0;
-    auto icon = screen_.icon(handle_, width, height);
-    if (QImage image = rgbImage(icon, width, height, QImage::Format_RGBA8888, 4); !image.isNull())
-        setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    if (QImage icon = iconOf(screen_, handle_); !icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     build(state);
+}
+
+void WindowView::showFromState(const WindowState& state) {
+    // What the window manager was told holds while the window stays shown.
+    if (isVisible() && !isMinimized()) return;
+    setWindowModality(state.modal ? Qt::WindowModal : Qt::NonModal);
+    if (!placed_) place(state);
+    placed_ = true;
+    // Only an independent application window has a task-bar entry.
+    setWindowManagerHints(*this, {state.owner != 0 || state.toolWindow, !state.closeBox && !state.minimizeBox});
+    if (state.minimized)
+        showMinimized();
+    else
+        show();
+}
+
+// The window manager places an application window; a window with an owner is centred on it;
+// an independent tool window stands where its template puts it on the screen. A window is
+// placed once: where a person moved it, it stays.
+void WindowView::place(const WindowState& state) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    QPoint at;
+    if (state.owner != 0) {
+        // The frame is centred on the owner's, taken to be of the owner's thickness.
+        const QWidget* owner = parentWidget();
+        const bool onOwner = owner != nullptr && owner->isVisible();
+        const QRect around = onOwner ? owner->frameGeometry() : area;
+        const QSize frame = size() + (onOwner ? owner->frameGeometry().size() - owner->size() : QSize());
+        at = around.center() - QPoint(frame.width() / 2, frame.height() / 2);
+    } else if (state.toolWindow) {
+        at = toPixels(state.rect, units_).topLeft();
+    } else {
+        return;
+    }
+    if (!area.isEmpty()) {
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    }
+    move(at);
+}
+
+// A window without a minimise box and without a task-bar entry to bring it back by, that the
+// window manager minimised anyway, comes back at once.
+void WindowView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+    if (auto state = screen_.window(handle_);
+        state && !state->minimizeBox && !state->minimized && (state->owner != 0 || state->toolWindow))
+        QMetaObject::invokeMethod(this, [this] { showNormal(); }, Qt::QueuedConnection);
 }
 
 void WindowView::build(const WindowState& state) {
@@ -115,16 +177,26 @@ void WindowView::build(const WindowState& state) {
         widget->setVisible(item.visible);
         if (previous != nullptr) setTabOrder(previous, widget);
         previous = widget;
-        controls_.push_back({item.handle, item.id, item.kind, widget, item.playing});
+        controls_.push_back({item.handle, item.id, item.kind, widget, item.playing, item.defaultButton});
         if (item.kind == Kind::Animation) showFrame(controls_.back());
         if (item.focused) widget->setFocus(Qt::OtherFocusReason);
     }
+    // The frame is drawn under the controls it surrounds and takes no input of its own.
+    for (Control& control : controls_)
+        if (control.kind == Kind::Frame) control.widget->lower();
+    showDefaultFor(focusWidget());
 }
 
-void WindowView::placeWindow(const WindowState& state) {
-    const QRect place = toPixels(state.rect, units_);
-    setFixedSize(place.size());
-    move(place.topLeft());
+// The size is the template's; where the window stands is the window manager's or a person's.
+void WindowView::placeWindow(const WindowState& state) { setFixedSize(toPixels(state.rect, units_).size()); }
+
+// A focused push button is the one Enter presses, so it looks the default; elsewhere the
+// template's default button does.
+void WindowView::showDefaultFor(const QWidget* focused) {
+    const bool onButton = qobject_cast<const QPushButton*>(focused) != nullptr;
+    for (const Control& control : controls_)
+        if (auto* button = qobject_cast<QPushButton*>(control.widget))
+            button->setDefault(onButton ? button == focused : control.defaultButton);
 }
 
 // The flags a control's widget follows while it lives: read-only, default, drops.
@@ -154,21 +226,23 @@ void WindowView::restate(const WindowState& state, const Event& event) {
         if (control == nullptr) return;
         for (const ControlState& item : state.controls) {
             if (item.handle != event.control) continue;
-            if (event.what == Event::What::Flags) applyFlags(control->widget, item);
+            if (event.what == Event::What::Flags) {
+                const_cast<Control*>(control)->defaultButton = item.defaultButton;
+                applyFlags(control->widget, item);
+                showDefaultFor(focusWidget());
+            }
             if (event.what == Event::What::Move) control->widget->setGeometry(toPixels(item.rect, units_));
             if (event.what == Event::What::Icon && item.kind == Kind::Icon) showIcon(control->widget, item.handle);
+            if (event.what == Event::What::Icon && item.kind == Kind::Animation) showFrame(*control);
         }
         return;
     }
     switch (event.what) {
     case Event::What::Flags: {
         const bool shown = isVisible();
+        // New flags hide the window; shown again, it tells the window manager everything anew.
         setWindowFlags(flagsFor(state));
-        if (state.minimized) {
-            showMinimized();
-        } else if (shown) {
-            showNormal();
-        }
+        if (shown || state.minimized) showFromState(state);
         break;
     }
     case Event::What::Move:
@@ -211,8 +285,10 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
         return edit;
     }
     case Kind::ListBox: {
-        auto* list = new LogList(this, {[this, handle](int row, bool twice) { input_.select(handle, row, twice); },
-                                        [this, handle](const std::vector<std::string>& paths) { input_.drop(handle, paths); }});
+        auto* list = new LogList(
+            this, {[this, handle](int row, bool twice) { input_.select(handle, row, twice); },
+                   [this, handle](const std::vector<std::string>& paths) { return screen_.dropRefusal(handle, paths).empty(); },
+                   [this, handle](const std::vector<std::string>& paths) { input_.drop(handle, paths); }});
         applyFlags(list, state);
         for (const std::string& line : state.lines) list->insertLine(-1, QString::fromStdString(line));
         list->setSelection(state.selection);
@@ -230,6 +306,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
         return new ClipView(this);
     case Kind::Frame: {
         auto* frame = new QFrame(this);
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
         frame->setFrameStyle(QFrame::Box | QFrame::Plain);
         QPalette black = frame->palette();
         black.setColor(QPalette::WindowText, Qt::black);
@@ -346,7 +423,10 @@ void WindowView::apply(const Event& event) {
         showFrame(*control);
         break;
     case Event::What::Focus:
+        // Qt forgets to show the focus after a mouse click; the focus is always shown here.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         widget->setFocus(Qt::OtherFocusReason);
+        showDefaultFor(widget);
         break;
     default:
         break;
@@ -403,8 +483,30 @@ std::vector<std::string> WindowView::layoutDump() const {
     return lines;
 }
 
+std::vector<std::string> WindowView::screenDump(const std::string& name) const {
+    const auto rect = [](const QPoint& at, const QSize& size) {
+        return std::to_string(at.x()) + " " + std::to_string(at.y()) + " " + std::to_string(size.width()) + " " +
+               std::to_string(size.height());
+    };
+    std::vector<std::string> lines{"window " + name + " " + rect(mapToGlobal(QPoint(0, 0)), size())};
+    for (const Control& control : controls_)
+        if (control.widget->isVisibleTo(this))
+            lines.push_back("place " + name + " " + std::to_string(control.id) + " " +
+                            rect(control.widget->mapToGlobal(QPoint(0, 0)), control.widget->size()));
+    return lines;
+}
+
 void WindowView::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // Some window managers offer a close on every window: where the window has no close box,
+    // it asks what Escape asks (the prompt's Cancel).
+    if (auto state = screen_.window(handle_); state && !state->closeBox) {
+        Input::Keystroke escape;
+        escape.key = Input::Key::Escape;
+        escape.window = handle_;
+        input_.key(escape);
+        return;
+    }
     input_.closeBox(handle_);
 }
 
