@@ -52,6 +52,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "expected a Maintainer, got none"
 [ -n "$(field Description)" ] || fail "expected a Description, got none"
 field Depends | grep -q 'libc6' || fail "expected Depends computed from the libraries (libc6), got '$(field Depends)'"
+field Recommends | grep -q 'udisks2' || fail "expected udisks2 recommended for removable drives, got '$(field Recommends)'"
 if [ "$hasModule" = 1 ]; then
     field Depends | grep -q 'libqt6widgets6' || fail "expected the window module's Qt in Depends, got '$(field Depends)'"
 fi
