@@ -128,7 +128,8 @@ struct Bench {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path base = argc > 1 ? argv[1] : "/tmp";
+    const char* temporary = std::getenv("TMPDIR");
+    const fs::path base = argc > 1 ? argv[1] : (temporary != nullptr && *temporary != '\0' ? temporary : "/tmp");
     char pattern[] = "tandrel-bench-XXXXXX";
     const fs::path root = base / pattern;
     std::string rootText = root.string();

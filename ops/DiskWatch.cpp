@@ -1,5 +1,5 @@
-// The disk-change watch of a seeking session: timer 1 waits for the written disk to be taken
-// out, timer 2 for the next disk to go in. Every step with a message loop of its own runs with
+// The disk-change watch of a seeking session: IDT_REMOVAL waits for the written disk to be taken
+// out, IDT_INSERTION for the next disk to go in. Every step with a message loop of its own runs with
 // both timers stopped, so ticks never nest.
 #include "ui/MainDlg.h"
 #include "ui/OperationScope.h"
@@ -33,18 +33,19 @@ void CMainDlg::OnTimer(UINT_PTR nIDEvent) {
     UncPath probe(0);
     probe = m_strDiskPath;
 
-    if (nIDEvent == 1) {
-        const int bPresent = CountTickAndProbe(1, 1000, 30, "Remove the disk from drive", probe);
+    if (nIDEvent == IDT_REMOVAL) {
+        const int bPresent =
+            CountTickAndProbe(IDT_REMOVAL, REMOVAL_PERIOD, REMOVAL_TICKS, "Remove the disk from drive", probe);
         if (!bPresent && !m_prompt.m_bCancelled) {
-            KillTimer(1);
-            SetTimer(2, 1500, nullptr);
+            KillTimer(IDT_REMOVAL);
+            SetTimer(IDT_INSERTION, INSERTION_PERIOD, nullptr);
             m_nTicks = 0;
             ::Beep(100, 40);
         }
-    } else if (nIDEvent == 2) {
-        if (CountTickAndProbe(2, 1500, 20, "Insert new disk", probe)) {
+    } else if (nIDEvent == IDT_INSERTION) {
+        if (CountTickAndProbe(IDT_INSERTION, INSERTION_PERIOD, INSERTION_TICKS, "Insert new disk", probe)) {
             m_prompt.ShowWindow(SW_HIDE);
-            KillTimer(2);
+            KillTimer(IDT_INSERTION);
             WriteNextDisk();
             ::Beep(200, 40);
         }
@@ -67,7 +68,7 @@ void CMainDlg::WriteNextDisk() {
         BeepIfEnabled(440, 100);
         BeepIfEnabled(220, 100);
         m_nTicks = 0;
-        SetTimer(1, 1000, nullptr);
+        SetTimer(IDT_REMOVAL, REMOVAL_PERIOD, nullptr);
     } else {
         AfxMessageBox("Copying Cancelled\n", MB_OK);
     }

@@ -14,6 +14,21 @@ void CMainDlg::OnDropFiles(HDROP hDropInfo) {
     HandleDrop(hDropInfo);
 }
 
+// Only posts: the drop runs from the queue, as a step of its own, never inside the operation.
+COperationScope::~COperationScope() {
+    if (--m_dialog.m_nOperationsRunning == 0 && !m_dialog.m_pendingDrops.empty())
+        m_dialog.PostMessage(CMainDlg::WM_PENDING_DROP);
+}
+
+LRESULT CMainDlg::OnPendingDrop(WPARAM, LPARAM) {
+    // An operation that began since the post ends with a post of its own.
+    if (m_nOperationsRunning > 0 || m_pendingDrops.empty()) return 0;
+    HDROP drop = m_pendingDrops.front();
+    m_pendingDrops.erase(m_pendingDrops.begin());
+    HandleDrop(drop);
+    return 0;
+}
+
 void CMainDlg::HandleDrop(HDROP hDropInfo) {
     COperationScope operation(*this);
     // The whole name is taken: a cut path could name another file that exists.

@@ -48,6 +48,6 @@ int CMainDlg::StartSession() {
     m_nTicks = 0;
     m_prompt.m_status.SetWindowText("Starting session");
     m_prompt.ShowWindow(SW_SHOW);
-    SetTimer(2, 1500, nullptr);
+    SetTimer(IDT_INSERTION, INSERTION_PERIOD, nullptr);
     return 1;
 }

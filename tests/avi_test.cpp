@@ -1,4 +1,4 @@
-#include "platform/win32/avi.h"
+#include "platform/win32/resources/avi.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +351,6 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"FormatLengthPastItsList", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + 4, 4000); }},
         Damage{"MoviLengthPastTheFile", [](Bytes& b) { putU32(b, offsetOf(b, "movi") - 4, 0x7FFFFFFF); }},
         Damage{"FrameLengthHuge", [](Bytes& b) { putU32(b, offsetOf(b, "00db") + 4, 0xFFFFFFFF); }}),
-    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Damage>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -128,6 +128,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataExchangeIntegers,
                                          IntegerCase{"SignAlone", "-", false, 0},
                                          IntegerCase{"TooLarge", "2147483648", false, 0},
                                          IntegerCase{"Fraction", "1.5", false, 0}),
-                         [](const testing::TestParamInfo<IntegerCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<IntegerCase>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <filesystem>
 
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 
 namespace {
 
+using namespace scenario::scripting;
+
 namespace fs = std::filesystem;
 
-const char kDeleteA[] = "rclick 1024\nmenu \"Delete Disk/A:\\\\\"\nanswer \"Yes\"\n";
+// The context menu's Delete Disk/A:\ and Yes to its question.
+Script deleteA() { return Script().rclick(kLog).menu("Delete Disk/A:\\").answer("Yes"); }
 const char kAskA[] = "box \"tandrel\" \"Are sure to delete all files from A:\\\\\" YESNO EXCLAMATION";
 const char kCannotDeleteA[] = "box \"tandrel\" \"Cannot delete A:\" OK EXCLAMATION";
 
@@ -69,7 +73,7 @@ TEST_F(DeleteFiles, WalkTakesTopEntriesInListingOrderAndStopsAtTheFirstFolderTha
     }
     expected.insert(expected.end(), {logLine("Finished ! "), logLine("")});
 
-    const auto result = drives.run(std::string(kDeleteA) + "answer \"OK\"\nclick 1\n");
+    const auto result = drives.run(deleteA().answer("OK").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasConsecutiveLines(result, expected));
     for (const auto& name : deleted) EXPECT_FALSE(drives.exists('A', name)) << "expected " << name << " deleted";
@@ -83,7 +87,7 @@ TEST_F(DeleteFiles, ReadOnlyFilesAndEmptyFoldersGoWithoutAMessage) {
     drives.makeReadOnly('A', "LOCKED.TXT");
     drives.makeFolder('A', "SUB");
     drives.write('A', "PLAIN.TXT", "x");
-    const auto result = drives.run(std::string(kDeleteA) + "click 1\n");
+    const auto result = drives.run(deleteA().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(drives.list('A'), std::vector<std::string>{});
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {logLine("Deleting ... from  A:"), logLine("Finished ! "), logLine("")}));
@@ -116,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Places, NothingToDeleteCases,
 
 TEST_F(DeleteFiles, PendingCancelStopsAfterTheFirstItem) {
     for (const char* name : {"ONE", "TWO", "THREE"}) drives.write('A', name, name);
-    const auto result = drives.run(std::string("click 2\n") + kDeleteA + "click 1\n");
+    const auto result = drives.run(Script().click(kCancel).then(deleteA()).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(drives.list('A').size(), 2u) << "expected two files left, got " << drives.list('A').size();
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Deleting ... A:"), 1);
@@ -140,7 +144,7 @@ TEST_F(DeleteFiles, SymbolicLinkIsRemovedAsALinkAndItsTargetSurvives) {
     fs::create_directories(outside);
     { std::FILE* f = std::fopen((outside + "/PRECIOUS.TXT").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
     ASSERT_EQ(symlink(outside.c_str(), (drives.folder('A') + "/LINK").c_str()), 0) << std::strerror(errno);
-    const auto result = drives.run(std::string(kDeleteA) + "answer \"OK\"\nclick 1\n");
+    const auto result = drives.run(deleteA().answer("OK").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(fs::exists(outside + "/PRECIOUS.TXT")) << "expected the link's target kept";
     EXPECT_FALSE(drives.exists('A', "LINK")) << "expected the link removed";
@@ -151,7 +155,7 @@ TEST_F(DeleteFiles, SymbolicLinkIsRemovedAsALinkAndItsTargetSurvives) {
 
 TEST_F(DeleteFiles, PathCommandUsesTheDiskPathAsTyped) {
     drives.write('A', "F.TXT", "f");
-    const auto result = drives.run("rclick 1024\nmenu \"Delete Disk/Path\"\nanswer \"Yes\"\nclick 1\n");
+    const auto result = drives.run(Script().rclick(kLog).menu("Delete Disk/Path").answer("Yes").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"box \"tandrel\" \"Are sure to delete all files from a:\\\\\" YESNO EXCLAMATION",
                                                    logLine("Deleting ... from  a:\\\\"), logLine("Deleting ... a:\\\\F.TXT"),
@@ -162,7 +166,7 @@ TEST_F(DeleteFiles, PathCommandUsesTheDiskPathAsTyped) {
 TEST_F(DeleteFiles, TemporaryCommandEmptiesTheTemporaryFolder) {
     drives.write('C', "CopyTemp/T.TXT", "t");
     drives.write('C', "OTHER.TXT", "o");
-    const auto result = drives.run("rclick 1024\nmenu \"Delete Disk/Temporary\"\nanswer \"Yes\"\nclick 1\n");
+    const auto result = drives.run(Script().rclick(kLog).menu("Delete Disk/Temporary").answer("Yes").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"box \"tandrel\" \"Are sure to delete all files from C:\\\\CopyTemp\" YESNO EXCLAMATION",
                                                    logLine("Deleting ... from  C:\\\\CopyTemp"),
@@ -175,7 +179,7 @@ TEST_F(DeleteFiles, TemporaryCommandEmptiesTheTemporaryFolder) {
 // An empty disk path would name the root of the current drive: refused before any question.
 TEST_F(DeleteFiles, EmptyDiskPathIsRefused) {
     drives.write('C', "SYSTEM.TXT", "s");
-    const auto result = drives.run("type 1000 \"\"\nrclick 1024\nmenu \"Delete Disk/Path\"\nanswer \"OK\"\nclick 1\n");
+    const auto result = drives.run(Script().type(kDiskPath, "").rclick(kLog).menu("Delete Disk/Path").answer("OK").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(
         result, {"box \"tandrel\" \"No disk path is given.\\nType the drive or folder to delete from, for example a:\\\\\" OK EXCLAMATION",
@@ -213,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, HomeRoutes,
 
 TEST_F(DeleteFiles, ShiftF10OpensTheMenuAndCopyAndPasteDoNothing) {
     drives.write('A', "F.TXT", "f");
-    const auto result = drives.run("key F10 shift\nmenu \"Copy\"\nkey F10 shift\nmenu \"Paste\"\nkey F10\nrclick 1024\nmenu none\nclick 1\n");
+    const auto result = drives.run(Script().key("F10 shift").menu("Copy").key("F10 shift").menu("Paste").key("F10").rclick(kLog).dismissMenu().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "menu \"Copy\" \"Paste\" \"Delete Disk\""), 3);
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "box "));
@@ -223,7 +227,7 @@ TEST_F(DeleteFiles, ShiftF10OpensTheMenuAndCopyAndPasteDoNothing) {
 }
 
 TEST_F(DeleteFiles, RightClickOnAnyControlOpensTheMenu) {
-    const auto result = drives.run("rclick 1042\nmenu none\nrclick 1000\nmenu none\nrclick 1043\nmenu none\nclick 1\n");
+    const auto result = drives.run(Script().rclick(kMultipleCopy).dismissMenu().rclick(kDiskPath).dismissMenu().rclick(kBeep).dismissMenu().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "menu \"Copy\" \"Paste\" \"Delete Disk\""), 3);
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "refused"));
@@ -232,7 +236,7 @@ TEST_F(DeleteFiles, RightClickOnAnyControlOpensTheMenu) {
 // While an operation pumps messages nothing pre-translates them, so Shift+F10 opens no menu.
 TEST_F(DeleteFiles, ShiftF10DuringAReadOpensNoMenu) {
     for (const char* name : {"A1.TXT", "A2.TXT", "A3.TXT"}) drives.write('A', name, name);
-    const auto result = drives.run("pump 2 key F10 shift\nclick 1027\nclick 1\n");
+    const auto result = drives.run(Script().pump(2).key("F10 shift").click(kCopyFromDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {logLine("Reading ... a:\\\\A1.TXT"), logLine("End Of Reading")}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "menu "), 0);

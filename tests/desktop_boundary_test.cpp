@@ -114,26 +114,29 @@ TEST_F(DesktopBoundary, InputOfAPersonIsMarkedAndTheProgramsIsNot) {
     EXPECT_TRUE(texts[1].byPerson);
 }
 
-// The layer converts with the units its desktop gives, so its pixels are the window's.
+// The layer converts with the units its desktop gives, so its pixels are the window's. At 7 x 15
+// pixels a base unit, 200 x 120 dialog units are 350 x 225 pixels, and 10 units are 17.5 pixels
+// across (18) and 18.75 down (19).
 TEST_F(DesktopBoundary, GeometryIsInTheDesktopsBaseUnits) {
-    const desktop::BaseUnits units{7, 15};
-    desk.setBaseUnits(units);
+    desk.setBaseUnits({7, 15});
     HWND dialog = testdesk::openDialog(testdesk::dialogTemplate(7, {testdesk::pushButton(kButton, "B")}));
     EXPECT_EQ(stateOf(dialog).units.x, 7);
     EXPECT_EQ(stateOf(dialog).units.y, 15);
 
     RECT client{};
     GetClientRect(dialog, &client);
-    EXPECT_EQ(client.right, units.pixelsX(200));
-    EXPECT_EQ(client.bottom, units.pixelsY(120));
+    EXPECT_EQ(client.right, 350);
+    EXPECT_EQ(client.bottom, 225);
     RECT mapped{10, 10, 60, 24};
     MapDialogRect(dialog, &mapped);
-    EXPECT_EQ(mapped.left, units.pixelsX(10));
-    EXPECT_EQ(mapped.bottom, units.pixelsY(24));
+    EXPECT_EQ(mapped.left, 18);
+    EXPECT_EQ(mapped.top, 19);
+    EXPECT_EQ(mapped.right, 105);
+    EXPECT_EQ(mapped.bottom, 45);
     POINT corner{0, 0};
     ClientToScreen(GetDlgItem(dialog, kButton), &corner);
-    EXPECT_EQ(corner.x, units.pixelsX(10) + units.pixelsX(10)) << "expected the dialog's and the button's offsets added";
-    EXPECT_EQ(corner.y, units.pixelsY(10) + units.pixelsY(10));
+    EXPECT_EQ(corner.x, 36) << "expected the dialog's and the button's offsets added";
+    EXPECT_EQ(corner.y, 38);
 
     desk.clearEvents();
     SetWindowPos(dialog, nullptr, 70, 150, 350, 225, SWP_NOZORDER);

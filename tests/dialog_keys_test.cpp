@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DialogKeyCommands,
                                          EnterCase{"EnterOnAPushButtonWithoutDefault", false, kPushButton, Key::Enter, kPushButton},
                                          EnterCase{"EscapeIsCancel", true, kFirstEdit, Key::Escape, IDCANCEL},
                                          EnterCase{"EscapeOnAPushButtonIsCancel", false, kPushButton, Key::Escape, IDCANCEL}),
-                         [](const testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<EnterCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DialogKeys, EnterOnADisabledDefaultButtonSendsNothing) {
     open({testdesk::editField(kFirstEdit), testdesk::pushButton(kDefaultButton, "Default", BS_DEFPUSHBUTTON | WS_DISABLED)});

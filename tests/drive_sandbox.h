@@ -1,5 +1,5 @@
 // A throw-away drive map for tests: every drive they use, Z: included, on a folder under one
-// mkdtemp folder, with the user's config, data and home folders moved in there too. Everything
+// fresh folder under $TMPDIR, with the user's config, data and home folders moved in there too. Everything
 // (mounts included) is removed and the environment restored when the sandbox goes; the drive
 // map is left pointing at the removed folders until the next sandbox maps it anew.
 #pragma once
@@ -22,16 +22,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/drives.h"
+#include "tests/temporary_folder.h"
 
 class DriveSandbox {
 public:
     explicit DriveSandbox(std::initializer_list<char> letters = {'A', 'B', 'C', 'Z'})
     {
-        char pattern[] = "/tmp/tandrel-drives-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            throw std::runtime_error("mkdtemp failed");
-        root = made;
+        root = testsupport::makeTemporaryFolder("tandrel-drives");
         for (const char* name : {"config", "data", "home"})
             std::filesystem::create_directories(root + "/" + name);
         setVariable("XDG_CONFIG_HOME", root + "/config");

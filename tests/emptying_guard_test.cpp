@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.map('D', s.root + "/disklink");
                   },
                   "D:\\sub\\", 0}),
-    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StartCase>& testCase) { return std::string(testCase.param.name); });
 
 // ---- A walk that started where no emptying may start removes nothing ----
 
@@ -125,7 +125,7 @@ TEST_P(RefusedWalks, ListButRemoveNothing)
 INSTANTIATE_TEST_SUITE_P(Starts, RefusedWalks,
                          ::testing::Values(RefusedWalk{"ThroughALink", "a:\\lnk\\*.*", ERROR_CANT_RESOLVE_FILENAME},
                                            RefusedWalk{"AtHome", "H:\\*.*", ERROR_ACCESS_DENIED}),
-                         [](const ::testing::TestParamInfo<RefusedWalk>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefusedWalk>& testCase) { return std::string(testCase.param.name); });
 
 TEST(EmptyingWalk, NeverStartedIteratorRemovesNothingThroughALink)
 {
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoundInside{"FolderOfTheSameFileSystem", [](DriveSandbox&, const Canary& c) { return c.folder(); }, false},
                       BoundInside{"HomeFolder", [](DriveSandbox& s, const Canary&) { return s.root + "/home"; }, false},
                       BoundInside{"ReadOnlyFile", [](DriveSandbox&, const Canary& c) { return c.path("KEY"); }, true}),
-    [](const ::testing::TestParamInfo<BoundInside>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BoundInside>& testCase) { return std::string(testCase.param.name); });
 
 // ---- Other names of outside files ----
 
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Names, OutsideNames,
                          ::testing::Values(OutsideName{"ReadOnlyHardLink", "KEY", "KEY", true},
                                            OutsideName{"ReadOnlyHardLinkInASubFolder", "sub/IN.TXT", "locked/IN.TXT", true},
                                            OutsideName{"LinkToAReadOnlyFile", "KEY", "KEY", false}),
-                         [](const ::testing::TestParamInfo<OutsideName>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OutsideName>& testCase) { return std::string(testCase.param.name); });
 
 TEST(AttributeChange, OfALinkNeverReachesItsTarget)
 {
@@ -274,6 +274,6 @@ INSTANTIATE_TEST_SUITE_P(Names, RenameRace,
                          ::testing::Values(Swap{"SubFolder", "a:\\work\\*.*", "work/s2", ""},
                                            Swap{"ReadOnlyFile", "a:\\work\\*.*", "work/ro.txt", "KEY"},
                                            Swap{"StartingFolder", "a:\\work\\*.*", "work", ""}),
-                         [](const ::testing::TestParamInfo<Swap>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Swap>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

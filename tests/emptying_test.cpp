@@ -13,8 +13,11 @@
 
 #include "tests/canary.h"
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 
 namespace {
+
+using namespace scenario::scripting;
 
 namespace fs = std::filesystem;
 
@@ -96,45 +99,45 @@ const char kCancelled[] = "box \"tandrel\" \"Copying Cancelled\\n\" OK EXCLAMATI
 INSTANTIATE_TEST_SUITE_P(
     Places, Refusals,
     ::testing::Values(
-        Refusal{"DeleteBeforeCopyOntoHome", [](Emptying& t) { t.drives.map('D', t.drives.root() + "/home"); },
+        Refusal{"DeleteBeforeCopyOntoHome", [](Emptying& fixture) { fixture.drives.map('D', fixture.drives.root() + "/home"); },
                 "type 1000 \"d:\\\\\"\nclick 1049\nclick 1019\n", "d:", false,
                 {"enable 102:1019 1"}, {"Writing ... "}},
-        Refusal{"DeleteBeforeCopyOntoTheFolderThatHoldsHome", [](Emptying& t) { t.drives.map('D', t.drives.root()); },
+        Refusal{"DeleteBeforeCopyOntoTheFolderThatHoldsHome", [](Emptying& fixture) { fixture.drives.map('D', fixture.drives.root()); },
                 "type 1000 \"d:\\\\\"\nclick 1049\nclick 1019\n", "d:", false, {"enable 102:1019 1"}, {"Writing ... "}},
         Refusal{"DeleteBeforeCopyInASeekingSession", nothing,
                 "eject A\nclick 1048\nclick 1049\nclick 1042\ninsert A \"@/home\"\nwait 1500\n", "a:", false,
                 {kCancelled, "answer \"OK\""}, {"Writing ... "}},
-        Refusal{"DeleteBeforeCopyInTheManualLoop", [](Emptying& t) { t.drives.map('D', t.drives.root() + "/home"); },
+        Refusal{"DeleteBeforeCopyInTheManualLoop", [](Emptying& fixture) { fixture.drives.map('D', fixture.drives.root() + "/home"); },
                 "type 1000 \"d:\\\\\"\nclick 1049\nclick 1042\n", "d:", false, {"enable 102:1019 1"},
                 {"Writing ... ", "Insert new disk"}},
-        Refusal{"DeleteBeforeCopyThroughALink", [](Emptying& t) { t.linkTo(t.outside.folder(), 'A', "lnk"); },
+        Refusal{"DeleteBeforeCopyThroughALink", [](Emptying& fixture) { fixture.linkTo(fixture.outside.folder(), 'A', "lnk"); },
                 "type 1000 \"a:\\\\lnk\"\nclick 1049\nclick 1019\n", "a:\\\\lnk", true, {"enable 102:1019 1"},
                 {"Writing ... "}},
         Refusal{"ReadingIntoATemporaryFolderThatIsALink",
-                [](Emptying& t) {
-                    fs::remove_all(t.drives.folder('C') + "/CopyTemp");
-                    t.linkTo(t.outside.folder(), 'C', "CopyTemp");
+                [](Emptying& fixture) {
+                    fs::remove_all(fixture.drives.folder('C') + "/CopyTemp");
+                    fixture.linkTo(fixture.outside.folder(), 'C', "CopyTemp");
                 },
                 "click 1027\n", "C:\\\\CopyTemp", true, {"enable 102:1027 1"}, {"Reading ... ", "End Of Reading"}},
         Refusal{"VerifyingIntoAVerificationFolderThatIsALink",
-                [](Emptying& t) { t.linkTo(t.outside.folder(), 'C', "CopyVer"); },
+                [](Emptying& fixture) { fixture.linkTo(fixture.outside.folder(), 'C', "CopyVer"); },
                 "click 1044\nclick 1019\n", "C:\\\\CopyVer", true, {"enable 102:1019 1"}, {"Verifying ... ", "VERIFY DISK OK"}},
-        Refusal{"DeleteDiskPathThroughALink", [](Emptying& t) { t.linkTo(t.outside.folder(), 'A', "lnk"); },
+        Refusal{"DeleteDiskPathThroughALink", [](Emptying& fixture) { fixture.linkTo(fixture.outside.folder(), 'A', "lnk"); },
                 "type 1000 \"a:\\\\lnk\\\\\"\nrclick 1024\nmenu \"Delete Disk/Path\"\n", "a:\\\\lnk\\\\", true, {},
                 {"Finished ! "}},
         Refusal{"DeleteDiskTemporaryThatIsALink",
-                [](Emptying& t) {
-                    fs::remove_all(t.drives.folder('C') + "/CopyTemp");
-                    t.linkTo(t.outside.folder(), 'C', "CopyTemp");
+                [](Emptying& fixture) {
+                    fs::remove_all(fixture.drives.folder('C') + "/CopyTemp");
+                    fixture.linkTo(fixture.outside.folder(), 'C', "CopyTemp");
                 },
                 "rclick 1024\nmenu \"Delete Disk/Temporary\"\n", "C:\\\\CopyTemp", true, {}, {"Finished ! "}}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Refusal>& testCase) { return std::string(testCase.param.name); });
 
 // A read-only file on the target that is another name of an outside file goes, and the outside
 // file keeps its mode.
 TEST_F(Emptying, DeleteBeforeCopyRemovesAReadOnlyHardLinkAndLeavesItsOtherNameAlone) {
     ASSERT_EQ(link(outside.path("KEY").c_str(), (drives.folder('A') + "/KEY").c_str()), 0) << std::strerror(errno);
-    const auto result = drives.run("click 1049\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kDeleteBeforeCopy).click(kCopyToDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Deleting ... a:\\\\KEY\"", "list 102:1024 add \"End Of Copy\""}));
     EXPECT_EQ(drives.list('A'), std::vector<std::string>{"MASTER.TXT"});
@@ -154,7 +157,7 @@ TEST_F(Emptying, DeleteBeforeCopyNeverGoesIntoABindMount) {
         std::string folder;
         ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
     } unmount{bound};
-    const auto result = drives.run("click 1049\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kDeleteBeforeCopy).click(kCopyToDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Deleting ... a:\\\\bound\\\\\"", "list 102:1024 add \"End Of Copy\""}));
     EXPECT_TRUE(HasNoLineContaining(result, "NOTES.TXT")) << "expected nothing from inside the mount";
@@ -231,6 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
         MediumSwap{"TakenOut", "pump 8 eject A\n", "click 1019\n", "click 1\n", false},
         MediumSwap{"InASeekingSession", "eject A\nclick 1048\nclick 1042\ninsert A \"@/drive_d\"\npump 4 insert A \"@/drive_e\"\n",
                    "wait 1500\n", "answer \"OK\"\nclick 1\n", true}),
-    [](const ::testing::TestParamInfo<MediumSwap>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MediumSwap>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char* kKernel = "/usr/bin/linux.uml";
 constexpr const char* kModules = "/usr/lib/uml/modules";
+const std::string kOrdinaryUser = "65534";
 
 std::string findProgram(const std::string& name) {
     for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
@@ -42,7 +43,7 @@ std::string findProgram(const std::string& name) {
 std::string missingPieces() {
     std::string missing;
     if (::access(kKernel, X_OK) != 0 || !fs::is_directory(kModules)) missing += " user-mode-linux";
-    for (const char* tool : {"modprobe", "dmsetup", "mkfs.fat", "fsck.fat", "mcopy", "mdir", "mattrib", "mtype", "mkfs.ext4"})
+    for (const char* tool : {"modprobe", "dmsetup", "mkfs.fat", "fsck.fat", "mcopy", "mdir", "mattrib", "mtype", "mkfs.ext4", "setpriv"})
         if (findProgram(tool).empty()) missing += std::string(" ") + tool;
     return missing;
 }
@@ -140,10 +141,10 @@ public:
     // Lines of the init script, run in order after the common start.
     void step(const std::string& line) { m_steps += line + "\n"; }
     // Mounts a device on a folder of the bed and records whether the mount really happened.
-    std::string mount(const std::string& device, const std::string& type, const std::string& point) {
+    std::string mount(const std::string& device, const std::string& type, const std::string& point, const std::string& options = "") {
         const std::string folder = path("mnt/" + point);
         fs::create_directories(folder);
-        step("mount -t " + type + " " + device + " " + folder + " 2>>" + path("boot-errors"));
+        step("mount -t " + type + (options.empty() ? "" : " -o " + options) + " " + device + " " + folder + " 2>>" + path("boot-errors"));
         step("grep -q ' " + folder + " " + type + " ' /proc/mounts && echo " + point + " >> " + path("mounted"));
         return folder;
     }
@@ -154,10 +155,16 @@ public:
         return "/dev/mapper/" + name;
     }
     // The program headless with `script`, drives as flags ("A=folder"); its transcript is kept.
-    void program(const std::string& name, const std::vector<std::string>& drives, const std::string& script) {
+    // An ordinary user (uid kOrdinaryUser) has no privilege to step over file permissions, as
+    // root has; the bed's own folders are opened to it.
+    void program(const std::string& name, const std::vector<std::string>& drives, const std::string& script, bool asOrdinaryUser = false) {
         write("scripts/" + name + ".txt", script);
+        if (asOrdinaryUser)
+            step("chmod 755 " + root + " " + path("scripts") + " && chmod 777 " + path("home") + " " + path("config") + " " + path("data") +
+                 " " + path("tmp"));
+        const std::string user = asOrdinaryUser ? "setpriv --reuid=" + kOrdinaryUser + " --regid=" + kOrdinaryUser + " --clear-groups " : "";
         std::string line = "HOME=" + path("home") + " XDG_CONFIG_HOME=" + path("config") + " XDG_DATA_HOME=" + path("data") +
-                           " TMPDIR=" + path("tmp") + " " + TANDREL_BINARY + " --headless --drive Z=" + path("z");
+                           " TMPDIR=" + path("tmp") + " " + user + TANDREL_BINARY + " --headless --drive Z=" + path("z");
         for (const auto& drive : drives) line += " --drive " + drive;
         line += " --script " + path("scripts/" + name + ".txt") + " > " + path(name + ".transcript") + " 2>" + path(name + ".errors");
         step(line);
@@ -327,6 +334,7 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
         bed.write(std::string("c/root/CopyTemp/") + name, std::string("entry ") + name);
     }
     fs::create_directories(bed.path("c/attributes"));
+    fs::create_directories(bed.path("c/user"));
     const std::string hardDisk = bed.ext4Image("c.img", "c", 24);
 
     const std::string source = bed.fatImage("source.img", 720);
@@ -338,7 +346,10 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
     bed.tool({"mattrib", "-i", bed.path("source.img"), "+h", "::HIDDEN.TXT"});
     bed.tool({"mattrib", "-i", bed.path("source.img"), "+s", "::SYSTEM.SYS"});
     bed.tool({"mattrib", "-i", bed.path("source.img"), "-a", "::PLAIN.TXT"});
+    bed.put("source.img", "RHS.TXT", "read only, hidden, system", "2001-02-03 04:05:06");
+    bed.tool({"mattrib", "-i", bed.path("source.img"), "+r", "+h", "+s", "-a", "::RHS.TXT"});
     const std::string blank = bed.fatImage("blank.img", 1440);
+    const std::string userBlank = bed.fatImage("user.img", 1440);
     const std::string stick16 = bed.fatImage("fat16.img", 16384, {"-F", "16"});
     const std::string stick32 = bed.fatImage("fat32.img", 66000, {"-F", "32"});
     const std::string full = bed.fatImage("full.img", 1440);
@@ -351,6 +362,8 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
     const std::string c = bed.mount(hardDisk, "ext4", "c");
     bed.mount(source, "vfat", "source");
     bed.mount(blank, "vfat", "blank");
+    bed.mount(userBlank, "vfat", "user", "uid=" + kOrdinaryUser + ",gid=" + kOrdinaryUser);
+    bed.step("chown " + kOrdinaryUser + ":" + kOrdinaryUser + " " + c + "/user");
     bed.mount(stick16, "vfat", "fat16");
     bed.mount(stick32, "vfat", "fat32");
     bed.mount(full, "vfat", "full");
@@ -364,22 +377,28 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
                 "type 1000 \"b:\\\\\"\nclick 1027\ntype 1000 \"a:\\\\\"\nclick 1044\nclick 1019\n"
                 "type 1000 \"d:\\\\\"\nclick 1019\nanswer \"OK\"\nclick 1\n");
     bed.program("attributes32", {"C=" + c + "/attributes", stick("fat32")}, "type 1000 \"d:\\\\\"\nclick 1019\nanswer \"OK\"\nclick 1\n");
+    // The same as an ordinary user, with a floppy mounted for that user as a desktop mounts one.
+    bed.program("user", {"C=" + c + "/user", floppy("user"), "B=" + bed.path("mnt/source")},
+                "type 1000 \"b:\\\\\"\nclick 1027\ntype 1000 \"a:\\\\\"\nclick 1044\nclick 1019\nclick 1\n", true);
     bed.program("full", {"C=" + c + "/full", floppy("full")}, "click 1044\nclick 1019\nclick 1\n");
     bed.program("toobig", {"C=" + c + "/toobig", floppy("small")}, "click 1019\nclick 1\n");
     bed.program("case", {"C=" + c + "/case", floppy("case")}, "click 1019\nclick 1\n");
     bed.program("root", {"C=" + c + "/root", floppy("root")}, "click 1044\nclick 1019\nclick 1\n");
-    bed.step("umount " + bed.path("mnt/blank") + " " + bed.path("mnt/fat16") + " " + bed.path("mnt/fat32") + " " + bed.path("mnt/full") +
+    bed.program("rootAgain", {"C=" + c + "/root", floppy("root")}, "click 1044\nclick 1019\nclick 1\n");
+    bed.step("umount " + bed.path("mnt/blank") + " " + bed.path("mnt/user") + " " + bed.path("mnt/fat16") + " " + bed.path("mnt/fat32") + " " + bed.path("mnt/full") +
              " " + bed.path("mnt/small") + " " + bed.path("mnt/case") + " " + bed.path("mnt/root") + " " + bed.path("mnt/source") + " " + c);
     BOOT_OR_SKIP(bed, "attributes");
-    for (const char* point : {"c", "source", "blank", "fat16", "fat32", "full", "small", "case", "root"})
+    for (const char* point : {"c", "source", "blank", "user", "fat16", "fat32", "full", "small", "case", "root"})
         ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted by the kernel's own driver; boot errors:\n" << bed.bootErrors();
 
     {
         SCOPED_TRACE("a disk read into C:\\CopyTemp on ext4 and written out again keeps names, contents, attributes, times");
-        const std::string log = bed.transcript("attributes");
-        EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << log;
-        EXPECT_EQ(log.find("***"), std::string::npos) << log;
-        for (const char* image : {"blank.img", "fat16.img", "fat32.img"}) {
+        for (const char* run : {"attributes", "user"}) {
+            const std::string log = bed.transcript(run);
+            EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << run << ":\n" << log;
+            EXPECT_EQ(log.find("***"), std::string::npos) << run << ":\n" << log;
+        }
+        for (const char* image : {"blank.img", "fat16.img", "fat32.img", "user.img"}) {
             SCOPED_TRACE(image);
             expectCleanFileSystem(bed, image);
             expectNoTemporaryFile(bed, image);
@@ -389,6 +408,7 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
             EXPECT_EQ(attributesOf(bed, image, "HIDDEN.TXT"), "AH");
             EXPECT_EQ(attributesOf(bed, image, "SYSTEM.SYS"), "AS");
             EXPECT_EQ(attributesOf(bed, image, "PLAIN.TXT"), "");
+            EXPECT_EQ(attributesOf(bed, image, "RHS.TXT"), "SHR");
             const std::string listing = listingOf(bed, image);
             EXPECT_NE(listing.find("2001-02-03   4:05"), std::string::npos) << "expected the source's time, got:\n" << listing;
             EXPECT_EQ(listing.find(thisYear()), std::string::npos) << "expected no file stamped now, got:\n" << listing;
@@ -435,14 +455,19 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
         expectCleanFileSystem(bed, "case.img");
     }
     {
-        SCOPED_TRACE("a root folder filled to its last entry takes as many files as a plain copy");
-        const std::string log = bed.transcript("root");
-        EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << log;
-        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        SCOPED_TRACE("a root folder filled to its last entry takes as many files as a plain copy, and takes the same master "
+                     "again over them, as a plain copy would");
+        for (const char* run : {"root", "rootAgain"}) {
+            const std::string log = bed.transcript(run);
+            EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << run << ":\n" << log;
+            EXPECT_EQ(log.find("ERROR"), std::string::npos) << run << ":\n" << log;
+        }
         const std::string listing = listingOf(bed, "root.img");
         EXPECT_NE(listing.find("224 files"), std::string::npos) << listing;
-        EXPECT_EQ(contentOf(bed, "root.img", "F223.TXT"), "entry F223.TXT");
+        for (const char* name : {"F000.TXT", "F001.TXT", "F223.TXT"})
+            EXPECT_EQ(contentOf(bed, "root.img", name), std::string("entry ") + name);
         expectCleanFileSystem(bed, "root.img");
+        expectNoTemporaryFile(bed, "root.img");
     }
 }
 
@@ -457,6 +482,13 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
     const std::string damaged = bed.fatImage("bad.img", 1440);
     // The first file on a fresh 1.44 MB floppy lies in its first data sector, 33.
     bed.put("bad.img", "OLD.DAT", pattern('o', 2000));
+    // A floppy that kept an older, read-only copy of a master file whose long name makes
+    // "C:\CopyTemp\" + name longer than a DOS path: the write fails on it, the old copy stays.
+    const std::string longName = std::string(246, 'L') + ".TXT";
+    bed.write("old/CopyTemp/" + longName, "new contents");
+    const std::string kept = bed.fatImage("kept.img", 1440);
+    bed.put("kept.img", longName, "old contents");
+    bed.tool({"mattrib", "-i", bed.path("kept.img"), "+r", "::" + longName});
 
     const std::string c = bed.path("c");
     bed.mount(bed.mapper("corrupt", "0 2880 flakey " + corrupting + " 0 0 3600 5 corrupt_bio_byte 1 w 0 0"), "vfat", "corrupt");
@@ -468,9 +500,11 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
     bed.program("corrupt", {"C=" + c, "A=" + bed.path("mnt/corrupt")}, verifyWrite);
     bed.program("refuse", {"C=" + c, "A=" + bed.path("mnt/refuse")}, verifyWrite);
     bed.program("bad", {"C=" + c, "A=" + bed.path("mnt/bad")}, verifyWrite);
-    bed.step("umount " + bed.path("mnt/corrupt") + " " + bed.path("mnt/refuse") + " " + bed.path("mnt/bad"));
+    bed.mount(kept, "vfat", "kept");
+    bed.program("kept", {"C=" + bed.path("old"), "A=" + bed.path("mnt/kept")}, verifyWrite);
+    bed.step("umount " + bed.path("mnt/corrupt") + " " + bed.path("mnt/refuse") + " " + bed.path("mnt/bad") + " " + bed.path("mnt/kept"));
     BOOT_OR_SKIP(bed, "corrupt");
-    for (const char* point : {"corrupt", "refuse", "bad"})
+    for (const char* point : {"corrupt", "refuse", "bad", "kept"})
         ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted over device-mapper; boot errors:\n" << bed.bootErrors();
 
     {
@@ -498,6 +532,15 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
         EXPECT_EQ(log.find("VERIFY DISK OK"), std::string::npos) << log;
         expectCleanFileSystem(bed, "bad.img");
         EXPECT_TRUE(contentOf(bed, "bad.img", "DATA.BIN") == pattern('d', 40000)) << "expected DATA.BIN whole on the medium";
+    }
+    {
+        SCOPED_TRACE("a disk that kept an older copy of a file with a long name");
+        const std::string log = bed.transcript("kept");
+        EXPECT_TRUE(logHas(log, "C:\\\\CopyTemp\\\\" + longName + " to a:\\\\  *** ERROR WRITING ***")) << log;
+        EXPECT_TRUE(logHas(log, "a:\\\\" + longName + "  *** DIFFERS FROM C:\\\\CopyTemp ***")) << log;
+        EXPECT_TRUE(logHas(log, "  *** DISK IS DEFECT ***")) << log;
+        EXPECT_EQ(log.find("VERIFY DISK OK"), std::string::npos) << log;
+        EXPECT_EQ(contentOf(bed, "kept.img", longName), "old contents");
     }
 }
 

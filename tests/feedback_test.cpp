@@ -1,11 +1,14 @@
 // Operation feedback through the real program: the tones of each operation and the "Beep"
 // option, and how a cancel request meets the counting.
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 #include "tests/scenario_log.h"
 
 #include <filesystem>
 
 namespace {
+
+using namespace scenario::scripting;
 
 using scenario::HasLinesInOrder;
 
@@ -58,13 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ToneCase{"ReadErrorThenReadEnd", "click 1027\n", {"beep 50 300", "beep 880 100"}},
                       ToneCase{"WriteErrorThenWriteEnd", "click 1019\n", {"beep 50 300", "beep 440 100"}},
                       ToneCase{"VerifyFailure", "click 1044\nclick 1019\n", {"beep 50 300", "beep 440 100", "beep 50 300", "beep 40 300"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A read of an empty disk polls nothing, so the request waits for the next operation.
 TEST(Feedback, CancelRequestSurvivesAReadThatPollsNothing) {
     scenario::Drives drives;
     scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT"});
-    const auto result = drives.run("type 1000 \"b:\"\nclick 2\nclick 1027\ntype 1000 \"a:\"\nclick 1027\nclick 1\n");
+    const auto result = drives.run(Script().type(kDiskPath, "b:").click(kCancel).click(kCopyFromDisk).type(kDiskPath, "a:").click(kCopyFromDisk).quit());
     EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 0", "list 102:1024 add \"End Of Reading\"",
                                          "progress 102:1014 range 0 1", "list 102:1024 add \"End Of Reading\""}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Reading ... a:"), 2);
@@ -75,7 +78,7 @@ TEST(Feedback, CancelRequestSurvivesAReadThatPollsNothing) {
 TEST(Feedback, CancelDuringCountingShortensTheRangeOnly) {
     scenario::Drives drives;
     scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
-    const auto result = drives.run("pump 2 click 2\nclick 1027\nclick 1\n");
+    const auto result = drives.run(Script().pump(2).click(kCancel).click(kCopyFromDisk).quit());
     EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 2", "progress 102:1014 range 0 3", "exit 0"}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Reading ... a:"), 3);
     EXPECT_EQ(drives.list('C', "CopyTemp").size(), 3u);

@@ -69,6 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "Deleting ... C:\\\\CopyTemp\\\\README.TXT"},
         LockCase{"VerifyingWaitsForAnotherVerifier", "CopyVer", LOCK_EX, "click 1044\nclick 1019\n", true,
                  "Verifying ... a:\\\\README.TXT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

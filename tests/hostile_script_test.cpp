@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         NulLine{"InsertedFolder", "insert A \"@/drive_b/keep\\x00/deeper\"", "the folder holds a NUL byte", true},
         NulLine{"InsertedEmptyFolder", "insert A \"\"", "the folder is missing", false},
         NulLine{"DroppedFile", "drop 1024 \"@/drive_b/keep/KEEP.TXT\\x00.bak\"", "the path holds a NUL byte", true}),
-    [](const ::testing::TestParamInfo<NulLine>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NulLine>& testCase) { return std::string(testCase.param.name); });
 
 // The configuration file is read as bytes: a folder with a NUL byte in it would map the drive to
 // the folder before it.

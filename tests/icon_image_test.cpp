@@ -1,4 +1,4 @@
-#include "platform/win32/icon_image.h"
+#include "platform/win32/resources/icon_image.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +283,6 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"BitfieldsCompression", [](Bytes& b) { put32(b, header + 16, 3); }},
         Damage{"ColourTablePushesPixelsPastTheEnd", [](Bytes& b) { put32(b, header + 32, 1); }},
         Damage{"ColourTableHuge", [](Bytes& b) { put32(b, header + 32, 0x40000000); }}),
-    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Damage>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListTopIndex,
                                          TopIndexCase{"OneLinePastTheEnd", 12, 12, LB_ERR, -1},
                                          TopIndexCase{"Negative", 12, -1, LB_ERR, -1},
                                          TopIndexCase{"FarPastTheEnd", 12, 1000, LB_ERR, -1}),
-                         [](const testing::TestParamInfo<TopIndexCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TopIndexCase>& testCase) { return std::string(testCase.param.name); });
 
 class ListBox : public testing::Test {
 protected:

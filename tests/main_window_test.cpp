@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Focus, EnterKey,
                          ::testing::Values(EnterCase{"DiskPathField", "type 1000 \"b:\\\\\"", true},
                                            EnterCase{"CheckBox", "click 1043", true},
                                            EnterCase{"CopyToDiskButton", "key Tab", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct TrimCase {
     const char* typed;

@@ -2,7 +2,7 @@
 // frames travel in 16-bit halves of one parameter.
 #include <gtest/gtest.h>
 
-#include "platform/win32/avi.h"
+#include "platform/win32/resources/avi.h"
 #include "res/resource.h"
 #include "tests/test_desktop.h"
 

@@ -1,7 +1,13 @@
 // The prompt window of a seeking session: when it shows and hides, and its keys.
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 
 namespace {
+
+using namespace scenario::scripting;
+
+// A seeking session started with no disk in A:.
+Script startSeeking() { return Script().eject('A').click(kSeekNextDisk).click(kMultipleCopy); }
 
 class Prompt : public ::testing::Test {
 protected:
@@ -10,7 +16,8 @@ protected:
 };
 
 TEST_F(Prompt, IsHiddenUntilASessionStartsAndThenShowsItsStatus) {
-    const auto result = drives.run("dump\neject A\nclick 1048\nclick 1042\nclose 133\ndump\nclick 133:1046\nwait 1500\nclick 1\n");
+    const auto result = drives.run(
+        Script().dump().then(startSeeking()).close(kPromptWindow).dump().click(kPromptCancel).wait(1500).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"open 133 \"Tandrel\"", "open 102 \"Tandrel\"", "dump-begin",
                                                    "window 133 \"Tandrel\" visible=0 enabled=1", "dump-end",
@@ -26,8 +33,14 @@ TEST_F(Prompt, IsHiddenUntilASessionStartsAndThenShowsItsStatus) {
 
 TEST_F(Prompt, IsHiddenWhileADiskIsWritten) {
     drives.makeFolder('D', "");
-    const auto result = drives.run("eject A\nclick 1048\nclick 1042\ninsert A \"" + drives.folder('D') +
-                                   "\"\npump 3 dump\nwait 1500\nclick 133:1046\nwait 1000\nclick 1\n");
+    const auto result = drives.run(startSeeking()
+                                       .insert('A', drives.folder('D'))
+                                       .pump(3)
+                                       .dump()
+                                       .wait(1500)
+                                       .click(kPromptCancel)
+                                       .wait(1000)
+                                       .quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"timer tick 2", "hide 133", "list 102:1024 add \"Writing ... C:\\\\CopyTemp\\\\F1.TXT to a:\\\\\"",
                                                    "list 102:1024 add \"End Of Copy\"", "text 133:1047 \"Copying finished\"",
@@ -48,8 +61,8 @@ class PromptKeys : public Prompt, public ::testing::WithParamInterface<PromptKey
 
 TEST_P(PromptKeys, HideOrKeepTheWindowUntilTheNextTick) {
     const PromptKey& param = GetParam();
-    const auto result = drives.run(std::string("eject A\nclick 1048\nclick 1042\nwait 1500\nclick 133:1046\nkey ") + param.key +
-                                   "\ndump\nwait 1500\nwait 9000\nclick 1\n");
+    const auto result = drives.run(
+        startSeeking().wait(1500).click(kPromptCancel).key(param.key).dump().wait(1500).wait(9000).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string window = std::string("window 133 \"Tandrel\" visible=") + (param.visibleAfter ? "1" : "0") + " enabled=1";
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"text 133:1047 \"Insert new disk (1/20)\"", "dump-begin", window, "dump-end",

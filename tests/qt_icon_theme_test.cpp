@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/icon_image.h"
+#include "platform/win32/resources/icon_image.h"
 
 namespace {
 

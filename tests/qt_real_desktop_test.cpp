@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/icon_image.h"
+#include "platform/win32/resources/icon_image.h"
 #include "tests/scenario.h"
 
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/temporary_folder.h"
+
 namespace {
 
 using desktop::qt::appendToWav;
@@ -34,9 +36,7 @@ int signChanges(const std::vector<std::int16_t>& samples) {
 class WavFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tandrel-tone-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = testsupport::makeTemporaryFolder("tandrel-tone");
         path_ = folder_ + "/tones.wav";
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
@@ -100,6 +100,19 @@ TEST_F(WavFile, AppendsEachToneAfterTheLast) {
     ASSERT_EQ(samples.size(), first.size() + second.size());
     const std::vector<std::int16_t> tail(samples.begin() + static_cast<long>(first.size()), samples.end());
     EXPECT_NEAR(signChanges(tail), 176, 1) << "expected the 880 Hz tone second";
+}
+
+}  // namespace
+
+namespace {
+
+// A tone that cannot reach its file is reported (false), never dropped unseen.
+TEST_F(WavFile, AppendingWhereNoFileCanBeWrittenFails) {
+    EXPECT_FALSE(appendToWav(folder_ + "/missing/tones.wav", squareTone(440, 10))) << "expected a failure in a missing folder";
+    EXPECT_FALSE(appendToWav(folder_, squareTone(440, 10))) << "expected a failure on a folder";
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_FALSE(appendToWav("/dev/full", squareTone(440, 10))) << "expected a failure on a full device";
+    }
 }
 
 }  // namespace

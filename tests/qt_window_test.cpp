@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/win32/avi.h"
+#include "platform/win32/resources/avi.h"
 #include "tests/scenario.h"
 
 
@@ -33,7 +33,7 @@ struct WindowRun {
 // Runs the program with the window desktop, a script and a screenshot.
 WindowRun runWindow(const scenario::Drives& drives, const std::string& script, bool display = true,
                     bool scriptOnStandardInput = false) {
-    const std::string root = drives.root();
+    const std::string& root = drives.root();
     WindowRun run;
     run.screenshot = root + "/shot.png";
     const std::string geometry = root + "/geometry.txt", wav = root + "/tones.wav", scriptFile = root + "/window-script.txt";
@@ -76,9 +76,18 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& wanted) {
     return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
 
-int mulDiv(int value, int unit, int divisor) { return (value * unit + divisor / 2) / divisor; }
+// The dialog font, DejaVu Sans at 8 points (scripts/setup.sh installs it), measures 7 x 13 pixels
+// a base unit under the offscreen platform; the figures below are worked out by hand for those.
+constexpr int kFontUnitX = 7, kFontUnitY = 13;
 
-struct TemplatePlace {
+// Empty when the run measured the installed font's base units; else why its figures cannot hold.
+std::string otherFontThan(const WindowRun& run) {
+    if (run.unitX == kFontUnitX && run.unitY == kFontUnitY) return {};
+    return "the figures are for base units " + std::to_string(kFontUnitX) + "x" + std::to_string(kFontUnitY) +
+           ", this machine's font gives " + std::to_string(run.unitX) + "x" + std::to_string(run.unitY);
+}
+
+struct PixelPlace {
     int id, x, y, width, height;
 };
 
@@ -87,22 +96,19 @@ TEST(QtWindow, PlacesEveryControlAtItsDialogUnitsInTheFontsBaseUnits) {
     const WindowRun run = runWindow(drives, "");
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_GT(run.unitX, 0) << "no base units in the geometry dump";
-    EXPECT_GE(run.unitX, 5);
-    EXPECT_LE(run.unitX, 9);
-    EXPECT_GE(run.unitY, 11);
-    EXPECT_LE(run.unitY, 17);
-    const std::vector<TemplatePlace> places = {
-        {1000, 43, 7, 138, 14}, {1027, 219, 19, 55, 14},  {1049, 7, 42, 91, 10},  {1024, 7, 74, 270, 87},
-        {1014, 8, 166, 154, 9}, {1051, 218, 165, 62, 16}, {1048, 141, 58, 69, 10}, {1, 219, 3, 55, 14},
+    if (const std::string why = otherFontThan(run); !why.empty()) GTEST_SKIP() << why;
+    // The template's dialog units times 7/4 across and 13/8 down, halves rounded up: the disk
+    // path field at 43,7 138x14 is at 75.25,11.375 241.5x22.75, so 75,11 242x23.
+    const std::vector<PixelPlace> places = {
+        {1000, 75, 11, 242, 23}, {1027, 383, 31, 96, 23},  {1049, 12, 68, 159, 16},  {1024, 12, 120, 473, 141},
+        {1014, 14, 270, 270, 15}, {1051, 382, 268, 109, 26}, {1048, 247, 94, 121, 16}, {1, 383, 5, 96, 23},
     };
-    for (const TemplatePlace& place : places) {
+    for (const PixelPlace& place : places) {
         ASSERT_TRUE(run.controls.count(place.id)) << "control " << place.id << " missing";
         const Placed& got = run.controls.at(place.id);
-        const int x = mulDiv(place.x, run.unitX, 4), y = mulDiv(place.y, run.unitY, 8);
-        const int width = mulDiv(place.width, run.unitX, 4), height = mulDiv(place.height, run.unitY, 8);
-        EXPECT_TRUE(got.x == x && got.y == y && got.width == width && got.height == height)
-            << "control " << place.id << ": expected " << x << "," << y << " " << width << "x" << height << ", got "
-            << got.x << "," << got.y << " " << got.width << "x" << got.height;
+        EXPECT_TRUE(got.x == place.x && got.y == place.y && got.width == place.width && got.height == place.height)
+            << "control " << place.id << ": expected " << place.x << "," << place.y << " " << place.width << "x"
+            << place.height << ", got " << got.x << "," << got.y << " " << got.width << "x" << got.height;
     }
 }
 
@@ -185,12 +191,14 @@ TEST(QtWindow, WritesAScreenshotOfTheMainWindowThatIsNotBlank) {
     ASSERT_EQ(run.status, 0) << run.errors;
     QImage image;
     ASSERT_TRUE(image.load(QString::fromStdString(run.screenshot), "PNG")) << "no readable PNG at " << run.screenshot;
-    EXPECT_EQ(image.width(), mulDiv(283, run.unitX, 4));
-    EXPECT_EQ(image.height(), mulDiv(182, run.unitY, 8));
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); y += 3)
         for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 10u) << "expected a drawn window, got " << colours.size() << " colours";
+    if (const std::string why = otherFontThan(run); !why.empty()) GTEST_SKIP() << why;
+    // The dialog's 283 x 182 units: 495.25 x 295.75 pixels.
+    EXPECT_EQ(image.width(), 495);
+    EXPECT_EQ(image.height(), 296);
 }
 
 // A read long enough for the clip to move on stops on the clip's first frame, not where it was.

@@ -130,3 +130,20 @@ TEST(QueueDesktops, ADesktopAttachedAfterAnotherEndedTakesTheEventsAndTheClock) 
 }
 
 }  // namespace
+
+namespace {
+
+// No desktop attached: no input can ever come, so a wait ends the loop instead of hanging, and
+// the calls that need a desktop do nothing rather than reach a missing one.
+TEST(QueueWithoutDesktop, GetMessageEndsTheLoopAndTonesAndPaintsDoNothing) {
+    MSG message{};
+    message.message = WM_PAINT;
+    EXPECT_EQ(GetMessageA(&message, nullptr, 0, 0), FALSE) << "expected the loop's end";
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE), FALSE);
+    EXPECT_EQ(Beep(440, 100), FALSE) << "expected no tone without a desktop";
+    Sleep(100);
+    EXPECT_EQ(GetTickCount(), 0u) << "expected no clock without a desktop";
+}
+
+}  // namespace

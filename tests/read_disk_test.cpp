@@ -1,5 +1,6 @@
 // "Copy from disk" through the real program: what lands in C:\CopyTemp and what the log says.
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 #include "tests/scenario_log.h"
 
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 #include <filesystem>
 
 namespace {
+
+using namespace scenario::scripting;
 
 using scenario::HasLinesInOrder;
 using scenario::LogOf;
@@ -31,7 +34,7 @@ TEST(ReadDisk, ReadsTheTopFolderFilesOnlyIntoTheTemporaryFolder) {
     drives.write('A', "README.TXT", "read me");
     drives.write('A', "SETUP.EXE", "setup");
     drives.write('A', "SUB/INNER.TXT", "inner");
-    const auto result = drives.run("click 1027\nclick 1\n");
+    const auto result = drives.run(Script().click(kCopyFromDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(LogOf(result), ReadingLog(drives));
     EXPECT_EQ(drives.list('C', "CopyTemp"), (std::vector<std::string>{"README.TXT", "SETUP.EXE"}));
@@ -60,7 +63,7 @@ TEST_P(ReadDiskTemporary, HoldsExactlyTheDiskFilesAfterwards) {
         drives.makeReadOnly('C', "CopyTemp/README.TXT");
         drives.write('C', "CopyTemp/SUB/IN.TXT", "in");
     }
-    const auto result = drives.run("click 1027\nclick 1\n");
+    const auto result = drives.run(Script().click(kCopyFromDisk).quit());
     EXPECT_EQ(LogOf(result), ReadingLog(drives));
     const std::vector<std::string> expected =
         GetParam().exists ? std::vector<std::string>{"README.TXT", "SUB"} : std::vector<std::string>{"README.TXT"};
@@ -72,13 +75,13 @@ TEST_P(ReadDiskTemporary, HoldsExactlyTheDiskFilesAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadDiskTemporary,
                          ::testing::Values(TemporaryCase{"Missing", false}, TemporaryCase{"WithEarlierFiles", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ReadDisk, EmptyDriveLogsOnlyTheEndAndEmptiesTheTemporaryFolder) {
     scenario::Drives drives;
     drives.write('A', "README.TXT", "hi");
     drives.write('C', "CopyTemp/OLD.TXT", "old");
-    const auto result = drives.run("eject A\nclick 1027\nclick 1\n");
+    const auto result = drives.run(Script().eject('A').click(kCopyFromDisk).quit());
     EXPECT_EQ(LogOf(result), QuotedLines({"End Of Reading", ""}));
     EXPECT_TRUE(HasLinesInOrder(result, {"eject A", "list 102:1024 add \"End Of Reading\"", "beep 880 100"}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "box "));
@@ -90,7 +93,7 @@ TEST(ReadDisk, UnreadableFileIsReportedAndTheNextOneStillRead) {
     scenario::Drives drives;
     drives.write('A', "README.TXT", "hi");
     std::filesystem::create_symlink(drives.root() + "/nowhere", drives.folder('A') + "/BROKEN.LNK");
-    const auto result = drives.run("click 1041\nclick 1027\nanswer \"OK\"\nclick 1\n");
+    const auto result = drives.run(Script().click(kErrorBox).click(kCopyFromDisk).answer("OK").quit());
     std::vector<std::string> log;
     for (const auto& name : scenario::ListingOrder(drives.folder('A'))) {
         log.push_back("Reading ... a:\\" + name);
@@ -113,7 +116,7 @@ TEST(ReadDisk, UnreadableFileIsReportedAndTheNextOneStillRead) {
 TEST(ReadDisk, CancelDuringTheLoopStopsAfterTheFileInHand) {
     scenario::Drives drives;
     scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
-    const auto result = drives.run("pump 5 click 2\nclick 1027\nclick 1\n");
+    const auto result = drives.run(Script().pump(5).click(kCancel).click(kCopyFromDisk).quit());
     const std::string first = scenario::ListingOrder(drives.folder('A')).front();
     EXPECT_EQ(LogOf(result), QuotedLines({"Reading ... a:\\" + first, "End Of Reading", ""}));
     EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 3", "progress 102:1014 range 0 1", "beep 880 100", "enable 102:1019 1"}));
@@ -123,7 +126,7 @@ TEST(ReadDisk, CancelDuringTheLoopStopsAfterTheFileInHand) {
 TEST(ReadDisk, QuitAndBothCopyButtonsCannotBeClickedWhileItRuns) {
     scenario::Drives drives;
     scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
-    const auto result = drives.run("pump 5 click 1019\npump 6 click 1\npump 7 click 1027\nclick 1027\nclick 1\n");
+    const auto result = drives.run(Script().pump(5).click(kCopyToDisk).pump(6).click(kQuit).pump(7).click(kCopyFromDisk).click(kCopyFromDisk).quit());
     EXPECT_TRUE(HasLinesInOrder(result, {"anim 102:1051 play", "refused pump 5 click 1019: the control is disabled",
                                          "refused pump 6 click 1: the control is disabled",
                                          "refused pump 7 click 1027: the control is disabled", "list 102:1024 add \"End Of Reading\""}));
@@ -135,7 +138,7 @@ TEST(ReadDisk, QuitAndBothCopyButtonsCannotBeClickedWhileItRuns) {
 TEST(ReadDisk, EmptyDiskPathReadsTheRootOfTheCurrentDrive) {
     scenario::Drives drives;
     drives.write('C', "ROOT.TXT", "root");
-    const auto result = drives.run("type 1000 \"\"\nclick 1027\nclick 1\n");
+    const auto result = drives.run(Script().type(kDiskPath, "").click(kCopyFromDisk).quit());
     EXPECT_EQ(LogOf(result), QuotedLines({"Reading ... \\ROOT.TXT", "End Of Reading", ""}));
     EXPECT_EQ(drives.read('C', "CopyTemp/ROOT.TXT"), "root");
 }
@@ -143,7 +146,7 @@ TEST(ReadDisk, EmptyDiskPathReadsTheRootOfTheCurrentDrive) {
 TEST(ReadDisk, ResetsTheDiskCounter) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "hi");
-    const auto result = drives.run("type 1000 \"b:\"\nclick 1019\nclick 1019\nclick 1027\nclick 1\n");
+    const auto result = drives.run(Script().type(kDiskPath, "b:").click(kCopyToDisk).click(kCopyToDisk).click(kCopyFromDisk).quit());
     EXPECT_TRUE(HasLinesInOrder(result, {"text 102:1050 \"1\"", "text 102:1050 \"2\"", "text 102:1050 \"0\"",
                                          "list 102:1024 add \"End Of Reading\""}));
 }

@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, RemovableDriveOption,
                          ::testing::Values(Choice{"LabelOfTheLarge", ",label=large", 1}, Choice{"LabelOfTheSmall", ",label=Small", 0},
                                            Choice{"AtLeast24M", ",minsize=24M", 1}, Choice{"AtMost20M", ",maxsize=20M", 0},
                                            Choice{"RangeAroundTheLarge", ",minsize=20M,maxsize=40M", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(RemovableDrive, AStickPulledDuringAWriteFailsTheDisk) {
     for (int i = 0; i < 3000; ++i) drives.write('C', "CopyTemp/F" + std::to_string(i) + ".DAT", std::string(8192, 'f'));
@@ -346,6 +346,6 @@ TEST_P(NoUdisks, ARemovableDriveHoldsNoMediumAndOneLineSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Missing, NoUdisks, ::testing::Values(Missing{"BusWithoutUdisks", true}, Missing{"NoBus", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

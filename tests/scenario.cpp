@@ -1,5 +1,7 @@
 #include "tests/scenario.h"
 
+#include "tests/temporary_folder.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-extern char** environ;
 
 namespace scenario {
 namespace fs = std::filesystem;
@@ -28,10 +28,7 @@ std::string joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 Drives::Drives() {
-    char pattern[] = "/tmp/tandrel-scenario-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    root_ = made;
+    root_ = testsupport::makeTemporaryFolder("tandrel-scenario");
     for (const char* sub : {"home", "config", "data", "drive_c", "drive_a", "drive_b", "drive_z"}) fs::create_directories(root_ + "/" + sub);
     map('C', folder('C'));
     map('A', folder('A'));

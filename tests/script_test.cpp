@@ -10,7 +10,6 @@
 
 namespace {
 
-using desktop::headless::Command;
 using Kind = desktop::headless::Command::Kind;
 
 struct GoodLine {
@@ -62,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodLine{"CommentAfter", "click 1 # go", Kind::Click, "1", 0, {}},
                     GoodLine{"HashInAString", "type 1000 \"#1\"", Kind::Type, "1000", 0, {"#1"}},
                     GoodLine{"BlanksAndTabs", "  \tclick\t 1  \r", Kind::Click, "1", 0, {}}),
-    [](const testing::TestParamInfo<GoodLine>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GoodLine>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Script, APumpCarriesTheCommandItWillRun) {
     std::string error;
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptBadLines,
                                          BadLine{"PumpOfAWait", "pump 1 wait 10"}, BadLine{"PumpOfAPump", "pump 1 pump 1 click 1"},
                                          BadLine{"PumpOfABadCommand", "pump 1 press 1"},
                                          BadLine{"DumpWithArgument", "dump all"}),
-                         [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BadLine>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Script, ALineOfTenThousandNestedPumpsIsOneErrorAtOnce) {
     std::string line;
@@ -166,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OneLineCase{"C1NextLineInUtf8", "a\xc2\x85" "b", "a\\xC2\\x85b"},
                     OneLineCase{"BareC1Byte", "a\x9b" "2J", "a\\x9B2J"},
                     OneLineCase{"CutUtf8SequenceEndingInAC1Byte", "\xe2\x9b" "x", "\xe2\\x9Bx"}),
-    [](const testing::TestParamInfo<OneLineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OneLineCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Script, BlankAndCommentLinesAreSkippedButCounted) {
     std::istringstream script("\n# only a comment\n   \nclick 1\n\nwait 10\n");
@@ -200,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptQuote,
                                          QuoteCase{"Delete", std::string("\x7f"), "\"\\x7F\""},
                                          QuoteCase{"HighBytesAsTheyAre", std::string("\xe9t\xe9"), std::string("\"\xe9t\xe9\"")},
                                          QuoteCase{"NulByte", std::string("a\0b", 3), "\"a\\x00b\""}),
-                         [](const testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<QuoteCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Script, AQuotedStringReadsBackAsItWas) {
     const std::string text = "C:\\x \"y\"\n\t\x02\xff";

@@ -70,6 +70,7 @@ bool unmountWhenFree(const std::string& point) {
 }
 
 TEST(SessionOnRealMedia, WritesEachMountOfATmpfsOnce) {
+    if (!TANDREL_HAS_WINDOW_DESKTOP) GTEST_SKIP() << "the session runs on the real clock of the window desktop, not built here";
     if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "read me\n");

@@ -7,8 +7,11 @@
 #include <cstring>
 
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 
 namespace {
+
+using namespace scenario::scripting;
 
 const char kBoxCaption[] = "box \"tandrel\" ";
 
@@ -227,7 +230,7 @@ TEST_F(Session, SecondPressDuringTheRemovalWaitWritesTheDiskOnceMore) {
 }
 
 TEST_F(Session, ManualLoopWritesADiskPerOkAndEndsOnCancel) {
-    const auto result = drives.run("click 1042\nanswer \"OK\"\nanswer \"Cancel\"\nclick 1\n");
+    const auto result = drives.run(Script().click(kMultipleCopy).answer("OK").answer("Cancel").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string nextDisk = box("\"Insert new disk and press OK\\n\"", "OKCANCEL");
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"enable 102:1 0", "list 102:1024 add \"End Of Copy\"", "beep 220 100", "beep 880 100",

@@ -1,14 +1,18 @@
 // Start, the profile value and Quit, through the real program.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 
 namespace {
 
+using namespace scenario::scripting;
+
 TEST(Startup, OpensWithDefaultsWritesTheProfileAndQuits) {
     scenario::Drives drives;
-    const auto result = drives.run("dump\nclick 1\n");
+    const auto result = drives.run(Script().dump().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {
         "open 102 \"Tandrel\"",
@@ -37,7 +41,7 @@ class StartupProfile : public ::testing::TestWithParam<ProfileCase> {};
 TEST_P(StartupProfile, SetsQuitNormalToZeroAndKeepsTheRest) {
     scenario::Drives drives;
     if (GetParam().before != nullptr) drives.write('C', "WINDOWS/tandrel.INI", GetParam().before);
-    const auto result = drives.run("click 1\n");
+    const auto result = drives.run(Script().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string profile = drives.read('C', "WINDOWS/tandrel.INI");
     EXPECT_NE(profile.find("[Settings ]\r\nQuitNormal=0\r\n"), std::string::npos) << "expected QuitNormal=0 under [Settings ], got:\n" << profile;
@@ -54,11 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ProfileCase{"OldOne", "[Settings ]\r\nQuitNormal=1\r\n", {}},
                       ProfileCase{"OldSevenAmongOthers", "[Other]\r\nKey=v\r\n[Settings ]\r\nQuitNormal=7\r\nKeep=yes\r\n",
                                   {"[Other]\r\nKey=v\r\n", "Keep=yes\r\n"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Startup, QuitNormalStaysZeroWhenTheRunEndsWithoutQuit) {
     scenario::Drives drives;
-    const auto result = drives.run("dump\n");
+    const auto result = drives.run(Script().dump());
     EXPECT_EQ(result.status, 3) << "expected the script-ended status 3, got " << result.status;
     EXPECT_EQ(drives.read('C', "WINDOWS/tandrel.INI"), "[Settings ]\r\nQuitNormal=0\r\n");
 }
@@ -110,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{"ControlByteInAnEscape", "type 1000 \"\\\x07\"\n", {}, "unknown escape \\\\x07"},
                       BadStart{"NewlineInADriveFlag", "click 1\n", {"--drive", "D=/tmp/a\nb,readonly"}, "/tmp/a\\x0Ab,readonly"},
                       BadStart{"UnknownOptionWithAnEscape", "click 1\n", {"--x\x1b[2J"}, "unknown option --x\\x1B[2J"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 
@@ -138,7 +142,29 @@ TEST_P(ScriptFromStandardInput, IsReadAndPlayed) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptFromStandardInput,
                          ::testing::Values(StandardInputCase{"Dash", {"--script", "-"}},
                                            StandardInputCase{"NoScriptOption", {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The default drive folders are made at start; when they cannot be, the run says so and stops
+// rather than running on drives that lead nowhere.
+TEST(Startup, ADefaultDriveFolderThatCannotBeMadeStopsTheStartWithItsReason) {
+    scenario::Drives drives;
+    const std::string data = drives.root() + "/data";
+    std::filesystem::remove_all(data);
+    std::ofstream(data) << "a file where the data folder should be\n";
+    const std::string script = drives.root() + "/quit.txt", out = drives.root() + "/out.txt", err = drives.root() + "/err.txt";
+    std::ofstream(script) << "click 1\n";
+    const int status = scenario::waitForExit(scenario::startProcess(
+        {"/usr/bin/timeout", "60", TANDREL_BINARY, "--headless", "--script", script}, drives.environment(), out, err));
+    EXPECT_EQ(status, 2) << "expected the refused-start status, got " << status;
+    const std::string errors = scenario::slurp(err);
+    EXPECT_NE(errors.find("cannot make the folder " + data + "/tandrel"), std::string::npos)
+        << "expected the folder and the reason, got: " << errors;
+    EXPECT_EQ(scenario::slurp(out).find("open 102"), std::string::npos) << "expected no window to open";
+}
 
 }  // namespace
 

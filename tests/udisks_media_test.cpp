@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.blocks["/org/freedesktop/UDisks2/block_devices/sdb2"] = other;
                     },
                     false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(MediumRefusal, AnObjectUdisksDoesNotKnowIsRefused) {
     EXPECT_TRUE(refusal(State{}, kStick, {}));
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"AboveItsSize", {"", (8ull << 30) + 1}, false},
                       FilterCase{"AtMostItsSize", {"", 0, 8ull << 30}, true},
                       FilterCase{"BelowItsSize", {"", 0, (8ull << 30) - 1}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(MediaSize, ReadsNumbersWithBinaryUnits) {
     EXPECT_EQ(parseSize("123"), 123u);
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"CardReaderThatOnlyEjects", false, true, false, true, {Release::Eject}},
                       ReleaseCase{"FixedDriveOfNeither", false, true, false, false, {}},
                       ReleaseCase{"NoDriveObject", false, false, false, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(MountPointBytes, LoseTheirClosingZero) {
     const char bytes[] = "/media/ann/STICK";

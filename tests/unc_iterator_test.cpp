@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/unc/unc.h"
+#include "platform/win32/winbase.h"
 #include "tests/drive_sandbox.h"
 
 namespace {

@@ -1,10 +1,13 @@
 // Verification after "Copy To Disk" with "Verify (slow)" ticked, through the real program.
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 #include "tests/scenario_log.h"
 
 #include <filesystem>
 
 namespace {
+
+using namespace scenario::scripting;
 
 using scenario::HasLinesInOrder;
 using scenario::LogOf;
@@ -16,7 +19,7 @@ TEST(VerifyDisk, ReadsEveryDiskFileBackAndPasses) {
     drives.write('C', "CopyTemp/SETUP.EXE", "setup");
     drives.write('C', "CopyVer/OLD.TXT", "from the last check");
     drives.makeReadOnly('C', "CopyVer/OLD.TXT");
-    const auto result = drives.run("click 1044\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kVerify).click(kCopyToDisk).quit());
     auto expected = scenario::WritingLog(drives, "a:\\");
     for (const auto& name : scenario::ListingOrder(drives.folder('A'))) expected.push_back("Verifying ... a:\\" + name);
     expected.push_back("VERIFY DISK OK");
@@ -35,7 +38,7 @@ TEST(VerifyDisk, UnreadableFileMarksTheDiskDefectAndEndsTheCheck) {
     drives.write('C', "CopyTemp/README.TXT", "read me");
     drives.write('C', "CopyTemp/SETUP.EXE", "setup");
     std::filesystem::create_symlink(drives.root() + "/nowhere", drives.folder('A') + "/BROKEN.LNK");
-    const auto result = drives.run("click 1041\nclick 1044\nclick 1019\nanswer \"OK\"\nclick 1\n");
+    const auto result = drives.run(Script().click(kErrorBox).click(kVerify).click(kCopyToDisk).answer("OK").quit());
     auto expected = scenario::WritingLog(drives, "a:\\");
     for (const auto& name : scenario::ListingOrder(drives.folder('A'))) {
         expected.push_back("Verifying ... a:\\" + name);
@@ -68,7 +71,7 @@ TEST_P(VerifyDiskWithoutFiles, PassesAndLeavesTheVerificationFolderEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Disks, VerifyDiskWithoutFiles,
                          ::testing::Values(PassingCase{"EmptyDisk", ""}, PassingCase{"NoDisk", "eject A\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Queue drains before the check: two counted items, SetProgressPos(0), two per file written,
 // SetProgressPos(0) after the loop, the check's SetProgressPos(0): the tenth empty queue is
@@ -77,7 +80,7 @@ TEST(VerifyDisk, CancelStopsAfterTheFileInHand) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "read me");
     drives.write('C', "CopyTemp/SETUP.EXE", "setup");
-    const auto result = drives.run("click 1044\npump 10 click 2\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kVerify).pump(10).click(kCancel).click(kCopyToDisk).quit());
     auto expected = scenario::WritingLog(drives, "a:\\");
     expected.push_back("Verifying ... a:\\" + scenario::ListingOrder(drives.folder('A')).front());
     expected.push_back(" *** User Cancel ***");
@@ -90,7 +93,7 @@ TEST(VerifyDisk, VerificationFolderThatCannotBeMadeFailsTheFirstFile) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "read me");
     drives.write('C', "CopyVer", "a file, not a folder");
-    const auto result = drives.run("click 1044\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kVerify).click(kCopyToDisk).quit());
     auto expected = scenario::WritingLog(drives, "a:\\");
     expected.push_back("Verifying ... a:\\README.TXT");
     expected.push_back("a:\\README.TXT  *** ERRROR READING***");
@@ -110,7 +113,7 @@ TEST(VerifyDisk, FileThatDiffersFromItsMasterMarksTheDiskDefect) {
     drives.write('C', "CopyTemp/README.TXT", "new text");
     drives.write('A', "README.TXT", "old text");
     drives.makeReadOnly('A', "README.TXT");
-    const auto result = drives.run("click 1041\nclick 1044\nclick 1019\nanswer \"OK\"\nanswer \"OK\"\nclick 1\n");
+    const auto result = drives.run(Script().click(kErrorBox).click(kVerify).click(kCopyToDisk).answer("OK").answer("OK").quit());
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Verifying ... a:\\\\README.TXT\"",
                                          "list 102:1024 add \"a:\\\\README.TXT  *** DIFFERS FROM C:\\\\CopyTemp ***\"", "beep 50 300",
                                          "beep 40 300", "box \"tandrel\" \"a:\\\\README.TXT\\nVerify Error\" OK EXCLAMATION",

@@ -8,6 +8,7 @@
 namespace {
 
 TEST(WindowModule, ProgramWithoutItsModuleNamesBothPlacesAndEndsWithStatusTwo) {
+    if (!TANDREL_HAS_WINDOW_DESKTOP) GTEST_SKIP() << "this build has no window desktop, so no module is looked for";
     scenario::Drives drives;
     const std::string bin = drives.root() + "/usr/bin";
     std::filesystem::create_directories(bin);

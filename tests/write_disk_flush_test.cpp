@@ -10,8 +10,11 @@
 #include <string>
 
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 
 namespace {
+
+using namespace scenario::scripting;
 
 namespace fs = std::filesystem;
 
@@ -80,7 +83,7 @@ protected:
 };
 
 TEST_F(WriteDiskFlush, AFailedFlushIsAnErrorLineNamingTheTargetWithTheErrorTone) {
-    const auto result = drives.run("click 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kCopyToDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     // The file itself was taken; the disk fails at its flush, before End Of Copy.
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"Writing ... C:\\\\CopyTemp\\\\BIG.DAT to a:\\\\\"",
@@ -90,7 +93,7 @@ TEST_F(WriteDiskFlush, AFailedFlushIsAnErrorLineNamingTheTargetWithTheErrorTone)
 }
 
 TEST_F(WriteDiskFlush, AFailedFlushFailsTheDiskOfAMultipleCopy) {
-    const auto result = drives.run("click 1042\nclick 1\n");
+    const auto result = drives.run(Script().click(kMultipleCopy).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"a:\\\\  *** ERROR WRITING ***\"",
                                                    "list 102:1024 add \"End Of Copy\"", "beep 440 100", "beep 220 100"}));

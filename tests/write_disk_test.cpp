@@ -1,5 +1,6 @@
 // "Copy To Disk" (and WriteDisk through a manual "Multiple Copy") through the real program.
 #include "tests/scenario.h"
+#include "tests/script_builder.h"
 #include "tests/scenario_log.h"
 
 #include <sys/mount.h>
@@ -11,6 +12,8 @@
 #include <fstream>
 
 namespace {
+
+using namespace scenario::scripting;
 
 using scenario::HasLinesInOrder;
 using scenario::HasNoLineContaining;
@@ -26,7 +29,7 @@ TEST(WriteDisk, ReadOnlyFileOnTheTargetFailsTheOthersAreReplaced) {
     drives.write('A', "README.TXT", "old readme");
     drives.write('A', "SETUP.EXE", "old setup");
     drives.makeReadOnly('A', "SETUP.EXE");
-    const auto result = drives.run("click 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kCopyToDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(LogOf(result), QuotedLines(WritingLog(drives, "a:\\", {"SETUP.EXE"})));
     EXPECT_EQ(drives.read('A', "README.TXT"), "new readme");
@@ -46,7 +49,7 @@ TEST(WriteDisk, DeleteBeforeCopyEmptiesEverySubFolderFirst) {
     drives.makeReadOnly('A', "SUB/IN.TXT");
     drives.write('A', "SUB/DEEP/X.TXT", "x");
     drives.makeFolder('A', "EMPTY");
-    const auto result = drives.run("click 1049\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kDeleteBeforeCopy).click(kCopyToDisk).quit());
     const auto log = LogOf(result);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), scenario::Quoted("Deleting ... a:\\*.*"));
@@ -65,7 +68,7 @@ TEST(WriteDisk, ErrorBoxFollowsTheErrorToneWhenTicked) {
     drives.write('C', "CopyTemp/SETUP.EXE", "new");
     drives.write('A', "SETUP.EXE", "old");
     drives.makeReadOnly('A', "SETUP.EXE");
-    const auto result = drives.run("click 1041\nclick 1019\nanswer \"OK\"\nclick 1\n");
+    const auto result = drives.run(Script().click(kErrorBox).click(kCopyToDisk).answer("OK").quit());
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\SETUP.EXE to a:\\\\  *** ERROR WRITING ***\"",
                                          "beep 50 300", "box \"tandrel\" \"Write Error\\n\" OK EXCLAMATION", "answer \"OK\"",
                                          "beep 440 100", "list 102:1024 add \"End Of Copy\""}));
@@ -117,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfirmCase{"DeleteCancelled", true, {"Cancel"}, false, false},
                       ConfirmCase{"DeleteOkCopyCancelled", true, {"OK", "Cancel"}, true, false},
                       ConfirmCase{"BothOk", true, {"OK", "OK"}, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct FloppyCase {
     const char* typed;
@@ -144,7 +147,7 @@ TEST(WriteDisk, CancelDuringTheLoopWritesTheFileInHandAndStillVerifies) {
     scenario::Drives drives;
     scenario::WriteFiles(drives, 'C', {"CopyTemp/ONE.TXT", "CopyTemp/TWO.TXT", "CopyTemp/THREE.TXT"});
     drives.write('A', "EXTRA.TXT", "not from the temporary folder");
-    const auto result = drives.run("click 1044\npump 5 click 2\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kVerify).pump(5).click(kCancel).click(kCopyToDisk).quit());
     const std::string first = scenario::ListingOrder(drives.folder('C') + "/CopyTemp").front();
     std::vector<std::string> expected = {"Writing ... C:\\CopyTemp\\" + first + " to a:\\", "End Of Copy", ""};
     for (const auto& name : scenario::ListingOrder(drives.folder('A'))) expected.push_back("Verifying ... a:\\" + name);
@@ -161,7 +164,7 @@ TEST(WriteDisk, CancelDuringTheLoopWritesTheFileInHandAndStillVerifies) {
 TEST(WriteDisk, PendingCancelOnlyShortensTheRange) {
     scenario::Drives drives;
     scenario::WriteFiles(drives, 'C', {"CopyTemp/ONE.TXT", "CopyTemp/TWO.TXT"});
-    const auto result = drives.run("click 2\nclick 1019\nclick 1\n");
+    const auto result = drives.run(Script().click(kCancel).click(kCopyToDisk).quit());
     EXPECT_EQ(LogOf(result), QuotedLines(WritingLog(drives, "a:\\")));
     EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 1", "list 102:1024 add \"End Of Copy\""}));
     EXPECT_EQ(drives.list('A'), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
@@ -209,7 +212,7 @@ protected:
 TEST_F(FullDisk, FileLargerThanTheDiskFailsAndLeavesNoPart) {
     drives_.write('C', "CopyTemp/BIG.BIN", std::string(200 * 1024, 'x'));
     drives_.write('C', "CopyTemp/SMALL.TXT", "small");
-    const auto result = drives_.run("click 1019\nclick 1\n");
+    const auto result = drives_.run(Script().click(kCopyToDisk).quit());
     EXPECT_EQ(LogOf(result), QuotedLines(WritingLog(drives_, "a:\\", {"BIG.BIN"})));
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\BIG.BIN to a:\\\\  *** ERROR WRITING ***\"", "beep 50 300"}));
     EXPECT_FALSE(std::filesystem::exists(disk_ + "/BIG.BIN")) << "expected no partial BIG.BIN on the full disk";
@@ -233,7 +236,7 @@ TEST_P(ManualMultipleCopy, EndsAtOnceAfterAFailedDisk) {
         drives.write('A', "SETUP.EXE", "old");
         drives.makeReadOnly('A', "SETUP.EXE");
     }
-    const auto result = drives.run("click 1042\nanswer \"Cancel\"\nclick 1\n");
+    const auto result = drives.run(Script().click(kMultipleCopy).answer("Cancel").quit());
     EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"End Of Copy\"", "beep 440 100", "beep 220 100", "enable 102:1019 1"}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "box \"tandrel\" \"Insert new disk and press OK\\n\""), GetParam().failing ? 0 : 1);
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "beep 880 100"), GetParam().failing ? 0 : 1);
@@ -241,6 +244,6 @@ TEST_P(ManualMultipleCopy, EndsAtOnceAfterAFailedDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Disks, ManualMultipleCopy,
                          ::testing::Values(SessionCase{"Failing", true}, SessionCase{"Written", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

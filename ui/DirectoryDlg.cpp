@@ -60,13 +60,3 @@ void CDirectoryDlg::EnterSelection() {
     lstrcatA(name, kListSpec);
     ::DlgDirListA(m_hWnd, name, IDC_DIRECTORY_LIST, IDC_DIRECTORY_PATH, kListFlags);
 }
-
-void CMainDlg::OnBrowse() {
-    UpdateData(TRUE);
-    CDirectoryDlg dialog;
-    dialog.m_strPath = m_strDiskPath;
-    if (dialog.DoModal() == IDOK) {
-        m_strDiskPath = dialog.m_strPath;
-        UpdateData(FALSE);
-    }
-}

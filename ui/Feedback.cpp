@@ -1,32 +1,31 @@
 // Operation feedback: the log, the progress bar, the busy animation, message draining,
 // cancel polling, counting, path trimming and the optional tones and boxes.
 #include "ui/MainDlg.h"
-#include "ui/OperationScope.h"
 
-void CMainDlg::ClearLog() { m_listLog.SendMessage(LB_RESETCONTENT); }
+void CMainDlg::ClearLog() { m_listLog.ResetContent(); }
 
-void CMainDlg::AddLogLine(CString text) {
-    m_listLog.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
-}
+void CMainDlg::AddLogLine(CString text) { m_listLog.AddString(text); }
 
 void CMainDlg::RefreshLog() { m_listLog.RedrawWindow(nullptr, nullptr, RDW_UPDATENOW); }
 
-void CMainDlg::ScrollLog(int index) { m_listLog.SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index)); }
+void CMainDlg::ScrollLog(int index) { m_listLog.SetTopIndex(index); }
 
-void CMainDlg::StartAnimation() { m_animate.SendMessage(ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, -1)); }
+// From the first frame to the last (-1), over and over (-1).
+void CMainDlg::StartAnimation() { m_animate.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)); }
 
+// Stopped on the first frame.
 void CMainDlg::StopAnimation() {
-    m_animate.SendMessage(ACM_STOP);
-    m_animate.SendMessage(ACM_PLAY, 0, MAKELPARAM(0, 0));
+    m_animate.Stop();
+    m_animate.Play(0, 0, 0);
 }
 
 void CMainDlg::SetProgressRange(int lower, int upper) {
-    m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper));
+    m_progress.SetRange(static_cast<short>(lower), static_cast<short>(upper));
 }
 
 int CMainDlg::SetProgressPos(int pos) {
     PumpMessages();
-    return LOWORD(m_progress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos)));
+    return LOWORD(m_progress.SetPos(pos));
 }
 
 void CMainDlg::PumpMessages() {
@@ -80,13 +79,4 @@ void CMainDlg::BeepIfEnabled(DWORD frequency, DWORD duration) {
 
 void CMainDlg::ErrorBoxIfEnabled(CString text) {
     if (m_bErrorBox) AfxMessageBox(text, MB_OK, 0);
-}
-
-COperationScope::~COperationScope() {
-    if (--m_dialog.m_nOperationsRunning > 0) return;
-    while (!m_dialog.m_pendingDrops.empty()) {
-        HDROP drop = m_dialog.m_pendingDrops.front();
-        m_dialog.m_pendingDrops.erase(m_dialog.m_pendingDrops.begin());
-        m_dialog.HandleDrop(drop);
-    }
 }

@@ -2,6 +2,7 @@
 #include "ui/MainDlg.h"
 
 #include "ui/AboutDlg.h"
+#include "ui/DirectoryDlg.h"
 #include "ui/OperationScope.h"
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
@@ -19,6 +20,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
     ON_COMMAND(ID_DELETEDISK_PATH, OnDeleteDiskPath)
     ON_COMMAND(ID_DELETEDISK_TEMPORARY, OnDeleteDiskTemporary)
     ON_WM_DROPFILES()
+    ON_MESSAGE(WM_PENDING_DROP, OnPendingDrop)
     ON_COMMAND(IDOK, OnOK)
     ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
@@ -110,6 +112,16 @@ void CMainDlg::OnPaint() {
         dc.DrawIcon(x, y, m_hIcon);
     } else {
         CDialog::OnPaint();
+    }
+}
+
+void CMainDlg::OnBrowse() {
+    UpdateData(TRUE);
+    CDirectoryDlg dialog;
+    dialog.m_strPath = m_strDiskPath;
+    if (dialog.DoModal() == IDOK) {
+        m_strDiskPath = dialog.m_strPath;
+        UpdateData(FALSE);
     }
 }
 

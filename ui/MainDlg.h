@@ -17,6 +17,14 @@ public:
 
     enum { IDD = IDD_TANDREL_DIALOG };
 
+    // The seeking session's two waits, each a timer ticking at its period for at most so many
+    // ticks before a pause: first for the written disk to come out, then for the next to go in.
+    enum { IDT_REMOVAL = 1, IDT_INSERTION = 2 };
+    enum { REMOVAL_PERIOD = 1000, INSERTION_PERIOD = 1500 };
+    enum { REMOVAL_TICKS = 30, INSERTION_TICKS = 20 };
+    // Posted when the outermost operation ends with drops waiting: each one is handled in turn.
+    enum { WM_PENDING_DROP = WM_APP + 1 };
+
     CDiskPromptDlg m_prompt;
     int m_bCancel;
     int m_nFileCount;
@@ -94,6 +102,7 @@ protected:
     void OnDeleteDiskPath();
     void OnDeleteDiskTemporary();
     void OnDropFiles(HDROP drop);
+    LRESULT OnPendingDrop(WPARAM wParam, LPARAM lParam);
 
     int CopyTempToDisk(BOOL bSession, int nFileCount);
     int CountTickAndProbe(UINT_PTR nIDEvent, UINT nPeriod, int nLastTick, CString strWait, UncPath probe);

@@ -1,5 +1,5 @@
 // Marks a disk operation as running for as long as its handler runs. When the outermost one
-// ends, drops that arrived meanwhile are handled, so none is lost and none runs inside it.
+// ends with drops waiting, it posts WM_PENDING_DROP, so none is lost and none runs inside it.
 #pragma once
 
 #include "ui/MainDlg.h"

@@ -107,10 +107,6 @@ BOOL CWnd::SubclassWindow(HWND window) {
     return TRUE;
 }
 
-BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
-    return parent != nullptr && SubclassWindow(::GetDlgItem(parent->m_hWnd, static_cast<int>(id)));
-}
-
 BOOL CWnd::DestroyWindow() {
     if (m_hWnd == nullptr) return FALSE;
     return ::DestroyWindow(m_hWnd);
@@ -174,13 +170,11 @@ DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongA(m_hWnd
 BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
 BOOL CWnd::ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
 BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
-BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
 void CWnd::SetWindowText(LPCTSTR text) { ::SetWindowTextA(m_hWnd, text); }
-int CWnd::GetWindowText(LPTSTR buffer, int size) const { return ::GetWindowTextA(m_hWnd, buffer, size); }
 
-void CWnd::GetWindowText(CString& text) const {
-    const int length = ::GetWindowTextLengthA(m_hWnd);
-    ::GetWindowTextA(m_hWnd, text.GetBuffer(length + 1), length + 1);
+void AfxGetWindowText(HWND window, CString& text) {
+    const int length = ::GetWindowTextLengthA(window);
+    ::GetWindowTextA(window, text.GetBuffer(length + 1), length + 1);
     text.ReleaseBuffer();
 }
 

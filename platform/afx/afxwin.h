@@ -25,6 +25,8 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
+// The map macros are laid out as the table rows they expand to.
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                   \
 protected:                                      \
     static const AFX_MSGMAP* GetThisMessageMap(); \
@@ -50,6 +52,8 @@ protected:                                      \
     {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AFX_THUNK_OF(AFX_THIS->memberFxn(); return 0)},
 #define ON_CONTROL(code, id, memberFxn) \
     {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), AFX_THUNK_OF(AFX_THIS->memberFxn(); return 0)},
+#define ON_MESSAGE(message, memberFxn) \
+    {static_cast<UINT>(message), 0, 0, 0, AFX_THUNK_OF(return AFX_THIS->memberFxn(wParam, lParam))},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
 #define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
@@ -64,6 +68,7 @@ protected:                                      \
     {WM_CONTEXTMENU, 0, 0, 0,                                                                                \
      AFX_THUNK_OF(AFX_THIS->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),                 \
                                           CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0)},
+// clang-format on
 
 struct CPoint : POINT {
     CPoint() : POINT{0, 0} {}
@@ -130,7 +135,6 @@ public:
     BOOL Attach(HWND window);
     HWND Detach();
     BOOL SubclassWindow(HWND window);
-    BOOL SubclassDlgItem(UINT id, CWnd* parent);
     virtual BOOL DestroyWindow();
 
     virtual BOOL PreTranslateMessage(MSG* message);
@@ -151,10 +155,7 @@ public:
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL ShowWindow(int command);
     BOOL IsIconic() const;
-    BOOL IsWindowVisible() const;
     void SetWindowText(LPCTSTR text);
-    int GetWindowText(LPTSTR buffer, int size) const;
-    void GetWindowText(CString& text) const;
     void GetClientRect(LPRECT rect) const;
     void ClientToScreen(LPPOINT point) const;
     void ClientToScreen(LPRECT rect) const;
@@ -228,11 +229,7 @@ INT_PTR AfxDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CStatic : public CWnd {};
 
-class CButton : public CWnd {
-public:
-    int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
-    void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
-};
+class CButton : public CWnd {};
 
 class CEdit : public CWnd {};
 
@@ -242,8 +239,6 @@ public:
     void ResetContent() { SendMessage(LB_RESETCONTENT); }
     int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
     int SetTopIndex(int index) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index))); }
-    int GetTopIndex() const { return static_cast<int>(SendMessage(LB_GETTOPINDEX)); }
-    int GetCurSel() const { return static_cast<int>(SendMessage(LB_GETCURSEL)); }
 };
 
 // Data exchange between a dialog's members and its controls.
@@ -251,7 +246,6 @@ class CDataExchange {
 public:
     CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
     HWND PrepareCtrl(int id);
-    HWND PrepareEditCtrl(int id);
     void Fail();
 
     BOOL m_bSaveAndValidate;
@@ -298,6 +292,8 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+// Copies a window's whole text into `text`.
+void AfxGetWindowText(HWND window, CString& text);
 
 // The class library's main routine: runs the application object's start-up.
 int AfxWinMain();

@@ -10,8 +10,6 @@ HWND CDataExchange::PrepareCtrl(int id) {
     return m_hWndLastControl;
 }
 
-HWND CDataExchange::PrepareEditCtrl(int id) { return PrepareCtrl(id); }
-
 void CDataExchange::Fail() {
     m_bFailed = true;
     if (m_hWndLastControl != nullptr) ::SetFocus(m_hWndLastControl);
@@ -24,11 +22,9 @@ void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
 
 void DDX_Text(CDataExchange* exchange, int id, CString& value) {
     if (exchange->m_bFailed) return;
-    HWND control = exchange->PrepareEditCtrl(id);
+    HWND control = exchange->PrepareCtrl(id);
     if (exchange->m_bSaveAndValidate) {
-        const int length = ::GetWindowTextLengthA(control);
-        ::GetWindowTextA(control, value.GetBuffer(length + 1), length + 1);
-        value.ReleaseBuffer();
+        AfxGetWindowText(control, value);
     } else {
         ::SetWindowTextA(control, value);
     }
@@ -54,12 +50,10 @@ bool parseInteger(const char* text, int& value) {
 
 void DDX_Text(CDataExchange* exchange, int id, int& value) {
     if (exchange->m_bFailed) return;
-    HWND control = exchange->PrepareEditCtrl(id);
+    HWND control = exchange->PrepareCtrl(id);
     if (exchange->m_bSaveAndValidate) {
         CString text;
-        const int length = ::GetWindowTextLengthA(control);
-        ::GetWindowTextA(control, text.GetBuffer(length + 1), length + 1);
-        text.ReleaseBuffer();
+        AfxGetWindowText(control, text);
         if (!parseInteger(text, value)) {
             AfxMessageBox("Please enter an integer.");
             exchange->Fail();

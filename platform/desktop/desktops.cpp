@@ -28,6 +28,10 @@ std::string findWindowModule(std::string& error) {
 // Only a run with a window loads the window desktop, so a headless run never loads Qt.
 // The script, read here, is handed to it, so scripts are read in one place.
 std::unique_ptr<Desktop> loadWindowDesktop(const Options& options, std::unique_ptr<Script> script, std::string& error) {
+    if (!TANDREL_HAS_WINDOW_DESKTOP) {
+        error = "this build has no window desktop; run with --headless --script FILE";
+        return nullptr;
+    }
     const std::string module = findWindowModule(error);
     if (module.empty()) return nullptr;
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/win32/winbase.h"
+#include "platform/host/dos_codes.h"
 
 namespace host {
 

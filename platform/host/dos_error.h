@@ -1,7 +1,7 @@
 // Host failures (errno) in the DOS error codes that GetLastError reports.
 #pragma once
 
-#include "platform/win32/winbase.h"
+#include "platform/host/dos_codes.h"
 
 namespace host {
 

@@ -16,8 +16,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
 
 namespace {
 
-bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 bool startsWithDrive(std::string_view text) { return text.size() >= 2 && text[1] == ':' && isDriveLetter(text[0]); }
 
 std::size_t letterIndex(char letter) { return static_cast<std::size_t>(upperAscii(letter) - 'A'); }

@@ -11,6 +11,7 @@
 namespace host {
 
 constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upperAscii(char c);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -34,11 +34,9 @@ struct Drive {
 std::array<Drive, 26> driveTable;
 std::uint64_t generation = 0;
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 Drive* driveFor(char letter)
 {
-    if (!isLetter(letter))
+    if (!isDriveLetter(letter))
         return nullptr;
     return &driveTable[static_cast<std::size_t>(upperAscii(letter) - 'A')];
 }
@@ -144,7 +142,7 @@ std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& bas
                 " (expected X=PATH, X=PATH,mountpoint or X=removable[,label=NAME][,minsize=SIZE][,maxsize=SIZE])";
         return std::nullopt;
     };
-    if (text.size() < 2 || !isLetter(text[0]) || text[1] != '=')
+    if (text.size() < 2 || !isDriveLetter(text[0]) || text[1] != '=')
         return fail("it must begin with one drive letter A-Z and '='");
     std::string_view rest = text.substr(2);
     DriveSpec spec;
@@ -209,22 +207,38 @@ bool readConfigFile(std::vector<DriveSpec>& specs, std::string& error)
     return true;
 }
 
-void makeFolders(const std::string& folder)
+// Makes a folder and the folders above it; false, with the reason, when it is not a folder after.
+bool makeFolders(const std::string& folder, std::string& error)
 {
     for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-        ::mkdir(folder.substr(0, slash).c_str(), 0777);
+        const std::string step = folder.substr(0, slash);
+        if (::mkdir(step.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = "cannot make the folder " + step + ": " + std::strerror(errno);
+            return false;
+        }
         if (slash == std::string::npos)
             break;
     }
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        error = folder + " is not a folder";
+        return false;
+    }
+    return true;
 }
 
 // The profile lands in C:\WINDOWS, so that folder is made at start when C: has none.
-void ensureWindowsFolder()
+bool ensureWindowsFolder(std::string& error)
 {
-    DWORD error = 0;
-    std::optional<DriveRoot> root = openDriveRoot('C', error);
-    if (root && !findName(root->folder->get(), "WINDOWS"))
-        ::mkdirat(root->folder->get(), "WINDOWS", 0777);
+    DWORD dosError = 0;
+    std::optional<DriveRoot> root = openDriveRoot('C', dosError);
+    if (!root || findName(root->folder->get(), "WINDOWS"))
+        return true;
+    if (::mkdirat(root->folder->get(), "WINDOWS", 0777) != 0 && errno != EEXIST) {
+        error = "cannot make the folder " + root->hostFolder + "/WINDOWS for the settings: " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool isMountRoot(int fd)
@@ -282,9 +296,10 @@ bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error)
     if (std::any_of(driveTable.begin(), driveTable.end(), [](const Drive& drive) { return drive.removableMedia; }))
         removable::start();
     for (const DriveSpec& spec : defaults)
-        if (spec.letter != 'Z' && driveFor(spec.letter)->folder == spec.folder)
-            makeFolders(spec.folder);
-    ensureWindowsFolder();
+        if (spec.letter != 'Z' && driveFor(spec.letter)->folder == spec.folder && !makeFolders(spec.folder, error))
+            return false;
+    if (!ensureWindowsFolder(error))
+        return false;
 
     CurrentFolders& current = currentFolders();
     current = CurrentFolders{};

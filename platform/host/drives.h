@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/host/fd.h"
+#include "platform/host/dos_codes.h"
 #include "platform/host/udisks_media.h"
-#include "platform/win32/winbase.h"
 
 namespace host {
 

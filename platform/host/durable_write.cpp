@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/durable_write.h"
+
 #include "platform/host/dos_attributes.h"
 #include "platform/host/dos_error.h"
 #include "platform/host/dos_path.h"
@@ -459,7 +461,8 @@ bool unchangedSince(int fd, const struct stat& before)
            after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
 }
 
-DWORD copyUnderOwnName(int in, const struct stat& status, const Entry& destination, DWORD attributes, const Finish& finish)
+DWORD copyUnderOwnName(int in, const struct stat& status, const Entry& destination, DWORD attributes, const Finish& finish,
+                       Comparison* comparison)
 {
     int folder = destination.folder->get();
     const std::string& name = destination.name;
@@ -470,7 +473,7 @@ DWORD copyUnderOwnName(int in, const struct stat& status, const Entry& destinati
         return writeError(errno);
     noteNameAdded(folder, name);
     applyAttributes(out.get(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, name);
-    DWORD error = copyData(in, out.get(), status.st_size, false, nullptr);
+    DWORD error = copyData(in, out.get(), status.st_size, false, comparison);
     if (!error && !unchangedSince(in, status))
         error = ERROR_READ_FAULT;
     if (!error)
@@ -521,9 +524,12 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
     auto written = writtenToMedia().find({status.st_dev, status.st_ino});
     const bool readMedium = (source.drive.removable && written != writtenToMedia().end()) || master;
     if (readMedium) {
-        // Read the medium, not what the page cache remembers of it: only clean pages can go.
-        if (written == writtenToMedia().end() || !written->second.flushed)
-            ::fdatasync(in.get());
+        // Read the medium, not what the page cache remembers of it: only clean pages can go, so
+        // a file whose pages cannot be made clean cannot be read back and fails. A file system
+        // that cannot sync here (read-only, or no sync at all) holds nothing of ours to write.
+        if ((written == writtenToMedia().end() || !written->second.flushed) && ::fdatasync(in.get()) != 0 &&
+            errno != EROFS && errno != EINVAL)
+            return errno == EIO ? ERROR_READ_FAULT : dosErrorFromErrno(errno);
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
     }
 
@@ -541,51 +547,64 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
         if (std::exchange(again, true) && ::lseek(in.get(), 0, SEEK_SET) != 0)
             return ERROR_READ_FAULT;
         DWORD error = ERROR_SUCCESS;
-        std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode), error);
+        // Writable by its owner until its mode is set, after the extended attribute: without
+        // privilege, a file that lacks the write bit takes none.
+        std::optional<TemporaryFile> temporary = TemporaryFile::create(destination.folder, createdMode(mode) | S_IWUSR, error);
         if (!temporary)
             return error;
         if ((error = copyData(in.get(), temporary->fd(), status.st_size, readMedium, masterFd ? &comparison : nullptr)))
             return error;
         if (!unchangedSince(in.get(), status))
             return ERROR_READ_FAULT;
-        if ((error = setMode(temporary->fd(), carriedMode(status, temporary->fd()))))
-            return error;
         if (!fatTarget && (error = keepAttributesOfNewFile(temporary->fd(), attributes, mode, destination.name)))
+            return error;
+        if ((error = setMode(temporary->fd(), carriedMode(status, temporary->fd()))))
             return error;
         if (::futimens(temporary->fd(), finish.times->data()) != 0 && !isUnsupported(errno))
             return writeError(errno);
-        struct stat copy {};
+        struct stat copy {}, replaced {};
         const bool known = destination.drive.removable && ::fstat(temporary->fd(), &copy) == 0;
+        const bool replacingKnown = known && replacing && statEntry(destination, replaced);
         if ((error = temporary->place(destination.name, false, failIfExists, finish))) {
             failedToPlace = true;
             return error;
         }
+        if (replacingKnown)
+            forgetWrittenFile(replaced);
         if (known)
             rememberWritten(copy);
         return ERROR_SUCCESS;
     };
     DWORD error = attempt();
-    // A FAT folder with one entry left holds the written file, but cannot rename it: the rename
-    // needs a second entry for a moment. The file is then written under its own name, hidden
-    // until it is whole, and removed on any failure.
-    if (error == ERROR_DISK_FULL && failedToPlace && !replacing && fatTarget) {
-        error = copyUnderOwnName(in.get(), status, destination, attributes, finish);
-        struct stat copy {};
-        if (!error && destination.drive.removable && statEntry(destination, copy))
-            rememberWritten(copy);
-        return error;
-    }
     // Out of sight, a replacement needs room for the old file and the new one at once; a plain
     // copy over the old file would not. So the old one goes, and the new one is written again.
     if (error == ERROR_DISK_FULL && replacing) {
         if (::unlinkat(destination.folder->get(), destination.name.c_str(), 0) != 0)
             return error;
         noteNameRemoved(destination.folder->get(), destination.name);
+        replacing = false;
+        failedToPlace = false;
         comparison.same = true;
         error = attempt();
     }
+    // A FAT folder with one entry left holds the written file, but cannot rename it: the rename
+    // needs a second entry for a moment. The file is then written under its own name, hidden
+    // until it is whole, and removed on any failure. That is also where a replacement in a full
+    // FAT root ends, once the old file has given up its entry.
+    if (error == ERROR_DISK_FULL && failedToPlace && !replacing && fatTarget) {
+        comparison.same = true;
+        error = copyUnderOwnName(in.get(), status, destination, attributes, finish, masterFd ? &comparison : nullptr);
+        struct stat copy {};
+        if (!error && destination.drive.removable && statEntry(destination, copy))
+            rememberWritten(copy);
+    }
     if (!error && same)
         *same = !masterFd || comparison.same;
+    // The cache now holds what the medium gave, so a file of a write that is over needs no
+    // second drop; one of the write under way stays known, as the write guards it.
+    written = writtenToMedia().find({status.st_dev, status.st_ino});
+    if (!error && readMedium && written != writtenToMedia().end() && written->second.write != currentWrite(status.st_dev))
+        writtenToMedia().erase(written);
     return error;
 }
 
@@ -660,6 +679,11 @@ DWORD replaceFile(const Entry& entry, std::string_view contents)
     if ((error = setMode(temporary->fd(), mode)))
         return error;
     return temporary->place(entry.name, entry.drive.removable, false, finish);
+}
+
+void forgetWrittenFile(const struct stat& gone)
+{
+    writtenToMedia().erase({gone.st_dev, gone.st_ino});
 }
 
 DWORD flushMedium(const DriveRoot& root)

@@ -66,6 +66,8 @@ DWORD removeFile(const Entry& entry, bool clearingReadOnly)
     if (::unlinkat(entry.folder->get(), entry.name.c_str(), 0) != 0)
         return dosErrorFromErrno(errno);
     noteNameRemoved(entry.folder->get(), entry.name);
+    if (status.st_nlink <= 1)
+        forgetWrittenFile(status);
     return ERROR_SUCCESS;
 }
 

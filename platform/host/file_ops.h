@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/host/durable_write.h"
 #include "platform/host/entry.h"
 
 namespace host {
@@ -27,36 +28,7 @@ DWORD removeFile(const Entry& entry, bool clearingReadOnly = false);
 // mode is changed through a descriptor of the entry opened without following a link.
 DWORD setAttributes(const Entry& entry, DWORD attributes);
 
-// Copies a regular file (a link is refused), keeping its mode, DOS attributes and last-write
-// time. The data goes to a temporary name beside the destination, renamed over it only once all
-// of it is written and closed; any failure leaves nothing under the destination's name. A copy
-// is whole only when exactly the size seen at open was read and the source's size and
-// last-write time are unchanged at the end. A replacement that finds no room for the old and
-// the new file at once removes the old one and writes again. A file that this same write put
-// on a medium (see beginMediumWrite) is not replaced: on a target that does not tell case apart
-// it is a name differing only in case. Copies onto a removable drive reach its medium with the
-// drive's flush (flushMedium), once for a whole disk; reading back a file this process wrote
-// onto one drops its cached pages first, so the medium itself is read.
-DWORD copyFile(const Entry& source, const Entry& destination, bool failIfExists);
-// The same copy, read from the medium itself and compared with `master` while it is read:
-// `same` is false when a master file exists and the bytes or the size differ.
-DWORD copyComparing(const Entry& source, const Entry& destination, const Entry& master, bool& same);
-
-// A write of a whole disk begins or ends on the drive's medium.
-void beginMediumWrite(const DriveRoot& root);
-void endMediumWrite(const DriveRoot& root);
-
-// The temporary names this program writes under. Walks never yield them; a stale one (no
-// writer holds it any more) is removed before the next write into its folder.
-bool isOwnTemporaryName(std::string_view name);
-bool removeIfStaleTemporary(int folderFd, const std::string& name);
-
-// Flushes everything written to a removable drive's medium since `root` was opened; the first
-// error is final. A fixed drive needs no flush.
-DWORD flushMedium(const DriveRoot& root);
-
-// Small text files (the profile): read whole, or replaced whole the same safe way as a copy.
+// Small text files (the profile): read whole; replaced whole by replaceFile (durable_write.h).
 std::optional<std::string> readFile(const Entry& entry, DWORD& error);
-DWORD replaceFile(const Entry& entry, std::string_view contents);
 
 }  // namespace host

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/host/udisks_media.h"
-#include "platform/win32/winbase.h"
+#include "platform/host/dos_codes.h"
 
 namespace host::removable {
 

@@ -63,20 +63,20 @@ struct UncIterator::Walk {
 
     // A sub-folder is entered without following a link and only within the walk's bounds, so a
     // folder swapped for a link, a mount inside the tree or a protected folder is never walked into.
-    std::optional<Level> enter(const host::SharedFd& parent, const std::string& name, const std::string& text)
+    std::optional<Level> enter(const host::SharedFd& parent, const std::string& name, const std::string& levelText)
     {
         host::Fd fd(openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd || !bounds->mayEnter(fd.get()))
             return std::nullopt;
-        return makeLevel(host::share(std::move(fd)), text);
+        return makeLevel(host::share(std::move(fd)), levelText);
     }
 
-    Level makeLevel(host::SharedFd folder, std::string text)
+    Level makeLevel(host::SharedFd folder, std::string levelText)
     {
         Level level;
         level.listing = std::make_unique<host::Listing>(folder->get());
         level.folder = std::move(folder);
-        level.text = std::move(text);
+        level.text = std::move(levelText);
         return level;
     }
 
@@ -142,7 +142,7 @@ struct UncIterator::Walk {
     }
 };
 
-UncIterator::UncIterator(const char* wildcardText, int url) : text(wildcardText ? wildcardText : ""), url(url) {}
+UncIterator::UncIterator(const char* wildcardText, int urlStyle) : text(wildcardText ? wildcardText : ""), url(urlStyle) {}
 
 UncIterator::UncIterator(const UncIterator& other) : text(other.text), url(other.url) {}
 
@@ -301,13 +301,17 @@ int UncIterator::VerifyTo(UncPath destination, UncPath master)
     std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
     if (!folder)
         return reportResult(error);
-    std::optional<host::Entry> masterEntry = host::lookup(master.FullText() + item->entry.name, error);
+    // The master is found by its name in the master's folder: a long name may make the two texts
+    // together longer than a path, and the file must be compared all the same.
+    std::optional<host::Folder> masters = host::openFolder(master.FullText(), error);
     host::Entry target{folder->fd, item->entry.name, folder->drive};
     bool same = true;
-    if (masterEntry)
-        error = host::copyComparing(item->entry, target, *masterEntry, same);
-    else
+    if (masters) {
+        std::string name = host::findName(masters->fd->get(), item->entry.name).value_or(item->entry.name);
+        error = host::copyComparing(item->entry, target, host::Entry{masters->fd, name, masters->drive}, same);
+    } else {
         error = host::copyFile(item->entry, target, false);
+    }
     if (error)
         return reportResult(error);
     SetLastError(ERROR_SUCCESS);

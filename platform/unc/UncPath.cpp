@@ -1,13 +1,14 @@
 #include "platform/unc/UncPath.h"
 
+#include "platform/host/dos_path.h"
+
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+using host::isSeparator;
 
 std::size_t driveLength(const std::string& text)
 {
-    if (text.size() >= 2 && text[1] == ':' &&
-        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
+    if (text.size() >= 2 && text[1] == ':' && host::isDriveLetter(text[0]))
         return 2;
     if (text.size() >= 2 && isSeparator(text[0]) && isSeparator(text[1])) {
         // "\\server\share": the drive of a network path is its server and share.
@@ -42,9 +43,9 @@ std::size_t extensionStart(const std::string& text)
 
 }  // namespace
 
-UncPath::UncPath(int url) : url(url) {}
+UncPath::UncPath(int) {}
 
-UncPath::UncPath(const char* text, int url) : text(text ? text : ""), url(url) {}
+UncPath::UncPath(const char* pathText, int) : text(pathText ? pathText : "") {}
 
 UncPath& UncPath::operator=(const char* newText)
 {

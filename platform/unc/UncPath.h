@@ -5,7 +5,8 @@
 
 class UncPath {
 public:
-    explicit UncPath(int url = 0);  // url 0: backslash separators, the only style in use
+    // The kit's url flag chooses the separator style; 0, backslashes, is the only one in use.
+    explicit UncPath(int url = 0);
     UncPath(const char* text, int url = 0);
     UncPath& operator=(const char* text);
 
@@ -18,5 +19,4 @@ public:
 
 private:
     std::string text;
-    int url;
 };

@@ -13,7 +13,8 @@ namespace win32 {
 void attachDesktop(desktop::Desktop& desktop);
 // A desktop that goes away while the program lives (a test's) detaches, so nothing reaches it.
 void detachDesktop(desktop::Desktop& desktop);
-desktop::Desktop& theDesktop();
+// The attached desktop, or null: without one there is no input, no clock and no sound.
+desktop::Desktop* attachedDesktop();
 
 // A modal loop in progress: message boxes, dialogs run modally, the main dialog itself.
 // The innermost one is the active window for input that names no window.

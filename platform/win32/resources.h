@@ -1,6 +1,6 @@
 // The program's resources as the layer reads them: dialog templates in dialog units, menus,
 // the string table, icons and clips. The program defines them (res/); the layer finds them
-// by number, as the real loader finds them in the executable.
+// by number, as a program's resources are found in its executable.
 #pragma once
 
 #include <cstdint>

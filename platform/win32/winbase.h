@@ -1,48 +1,9 @@
 // The kernel subset: files on DOS paths, errors, the profile, tones and time.
 #pragma once
 
+// The error codes and file attributes are the host's own (dos_codes.h), handed on from here.
+#include "platform/host/dos_codes.h"
 #include "platform/win32/windef.h"
-
-// Error codes, as GetLastError reports them.
-#define ERROR_SUCCESS 0
-#define ERROR_FILE_NOT_FOUND 2
-#define ERROR_PATH_NOT_FOUND 3
-#define ERROR_ACCESS_DENIED 5
-#define ERROR_INVALID_HANDLE 6
-#define ERROR_NOT_ENOUGH_MEMORY 8
-#define ERROR_INVALID_DRIVE 15
-#define ERROR_NO_MORE_FILES 18
-#define ERROR_WRITE_PROTECT 19
-#define ERROR_NOT_READY 21
-#define ERROR_CRC 23
-#define ERROR_WRITE_FAULT 29
-#define ERROR_READ_FAULT 30
-#define ERROR_GEN_FAILURE 31
-#define ERROR_SHARING_VIOLATION 32
-#define ERROR_LOCK_VIOLATION 33
-#define ERROR_HANDLE_DISK_FULL 39
-#define ERROR_NOT_SUPPORTED 50
-#define ERROR_FILE_EXISTS 80
-#define ERROR_INVALID_PARAMETER 87
-#define ERROR_BUFFER_OVERFLOW 111
-#define ERROR_INSUFFICIENT_BUFFER 122
-#define ERROR_DISK_FULL 112
-#define ERROR_INVALID_NAME 123
-#define ERROR_DIR_NOT_EMPTY 145
-#define ERROR_BUSY 170
-#define ERROR_ALREADY_EXISTS 183
-#define ERROR_FILENAME_EXCED_RANGE 206
-#define ERROR_DIRECTORY 267
-#define ERROR_MEDIA_CHANGED 1110
-#define ERROR_CANT_RESOLVE_FILENAME 1921
-
-#define FILE_ATTRIBUTE_READONLY 0x00000001
-#define FILE_ATTRIBUTE_HIDDEN 0x00000002
-#define FILE_ATTRIBUTE_SYSTEM 0x00000004
-#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
-#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
-#define FILE_ATTRIBUTE_NORMAL 0x00000080
-#define INVALID_FILE_ATTRIBUTES (static_cast<DWORD>(-1))
 
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u

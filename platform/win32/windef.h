@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// DWORD and MAX_PATH are the host's (dos_codes.h).
+#include "platform/host/dos_codes.h"
+
 typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
-typedef std::uint32_t DWORD;
 #define MAXDWORD 0xffffffffu
 typedef std::int32_t LONG;
 typedef unsigned int UINT;
@@ -34,8 +36,6 @@ typedef BOOL* LPBOOL;
 #ifndef NULL
 #define NULL 0
 #endif
-
-#define MAX_PATH 260
 
 // Handles are opaque pointers to the layer's own objects.
 struct HWND__;

@@ -15,7 +15,7 @@ void putLittle(unsigned char* at, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-void writeHeader(std::FILE* file, std::uint32_t dataBytes) {
+bool writeHeader(std::FILE* file, std::uint32_t dataBytes) {
     unsigned char header[kHeaderSize];
     std::memcpy(header, "RIFF", 4);
     putLittle(header + 4, 36 + dataBytes, 4);
@@ -29,8 +29,22 @@ void writeHeader(std::FILE* file, std::uint32_t dataBytes) {
     putLittle(header + 34, 16, 2);
     std::memcpy(header + 36, "data", 4);
     putLittle(header + 40, dataBytes, 4);
-    std::fseek(file, 0, SEEK_SET);
-    std::fwrite(header, 1, sizeof header, file);
+    return std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file) == sizeof header;
+}
+
+// Every step counts: a tone that did not reach the file is reported, not dropped unseen.
+bool appendSamples(std::FILE* file, const std::vector<std::int16_t>& samples) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    long size = std::ftell(file);
+    if (size < 0) return false;
+    if (size < kHeaderSize) {
+        if (!writeHeader(file, 0)) return false;
+        size = kHeaderSize;
+    }
+    std::vector<unsigned char> bytes(2 * samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) putLittle(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]), 2);
+    if (std::fseek(file, 0, SEEK_END) != 0 || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
+    return writeHeader(file, static_cast<std::uint32_t>(size - kHeaderSize + static_cast<long>(bytes.size())));
 }
 
 // A machine without a sound card is no fault: the tone is silent and nothing is printed.
@@ -53,21 +67,8 @@ bool appendToWav(const std::string& path, const std::vector<std::int16_t>& sampl
     std::FILE* file = std::fopen(path.c_str(), "r+b");
     if (file == nullptr) file = std::fopen(path.c_str(), "w+b");
     if (file == nullptr) return false;
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    if (size < kHeaderSize) {
-        writeHeader(file, 0);
-        size = kHeaderSize;
-    }
-    std::fseek(file, 0, SEEK_END);
-    for (std::int16_t sample : samples) {
-        unsigned char bytes[2];
-        putLittle(bytes, static_cast<std::uint16_t>(sample), 2);
-        std::fwrite(bytes, 1, 2, file);
-    }
-    const auto dataBytes = static_cast<std::uint32_t>(size - kHeaderSize + 2 * static_cast<long>(samples.size()));
-    writeHeader(file, dataBytes);
-    return std::fclose(file) == 0;
+    const bool appended = appendSamples(file, samples);
+    return std::fclose(file) == 0 && appended;
 }
 
 bool playTone(const std::vector<std::int16_t>& samples) {
