@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <set>
@@ -296,13 +299,35 @@ struct Comparison {
     bool same = true;
 };
 
+// A block of memory that starts on a page. On some processors the kernel's copies to and from a
+// buffer that does not are several times slower: with the 16 bytes past a page that malloc
+// gives a large block, reading a cached master took four times as long.
+class PageAlignedBuffer {
+public:
+    static constexpr std::size_t alignment = 4096;
+
+    explicit PageAlignedBuffer(std::size_t size) : data_(static_cast<char*>(std::aligned_alloc(alignment, size))), size_(size)
+    {
+        if (!data_)
+            throw std::bad_alloc();
+    }
+
+    char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    struct Free {
+        void operator()(char* data) const { std::free(data); }
+    };
+    std::unique_ptr<char, Free> data_;
+    std::size_t size_;
+};
+
 // Copies `size` bytes through memory, each block compared with the master as it goes by.
 DWORD copyByReading(int in, int out, off_t size, Comparison* comparison)
 {
-    static std::vector<char> buffer(1 << 20);
-    static std::vector<char> master;
-    if (comparison)
-        master.resize(buffer.size());
+    static const PageAlignedBuffer buffer(1 << 20);
+    static const PageAlignedBuffer master(buffer.size());
     for (off_t copied = 0; copied < size;) {
         std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(size - copied, static_cast<off_t>(buffer.size())));
         ssize_t count = ::read(in, buffer.data(), wanted);
