@@ -57,6 +57,7 @@ int runCommand(std::vector<std::string> args, std::string* output = nullptr) {
     pid_t pid = 0;
     int status = -1;
     const bool started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    if (started) g_runningCommand = pid;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (output != nullptr) {
@@ -67,7 +68,6 @@ int runCommand(std::vector<std::string> args, std::string* output = nullptr) {
         ::close(pipeEnds[0]);
     }
     if (started) {
-        g_runningCommand = pid;
         waitpid(pid, &status, 0);
         g_runningCommand = 0;
     }
@@ -119,7 +119,12 @@ public:
     }
     OwnMedium(const OwnMedium&) = delete;
     OwnMedium& operator=(const OwnMedium&) = delete;
-    ~OwnMedium() { takeDown(); }
+    // A signal during the taking down would detach the device a second time, by then maybe
+    // another's.
+    ~OwnMedium() {
+        const SignalsHeld held;
+        takeDown();
+    }
 
     bool mounted() const { return m_mounted; }
 
