@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-
           user-mode-linux kmod dmsetup dosfstools mtools e2fsprogs
           libsystemd-dev udisks2 udev dbus
           xvfb openbox xdotool wmctrl x11-utils imagemagick)
+# Making the Debian package and checking it and its desktop files.
+packages+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -197,6 +197,19 @@ TEST(IconImage, LargestThirtyTwoBitImageIsChosen) {
     EXPECT_EQ(icon->rgba[2], 32) << "expected the 32x32 image's blue 32, got " << int(icon->rgba[2]);
 }
 
+TEST(IconImage, EveryThirtyTwoBitImageIsListedInTheFilesOrder) {
+    const IconEntry palette = entryOf(48, 48, 8);
+    IconEntry png = entryOf(64, 64, 32);
+    png.png = true;
+    const Bytes file = buildIcon({solidImage(16, 16), palette, png, solidImage(32, 32), solidImage(24, 24)});
+    const auto images = win32::readIconImages(file.data(), file.size());
+    ASSERT_TRUE(images.has_value()) << "expected the five-image icon to read, got nullopt";
+    std::vector<int> sides;
+    for (const auto& image : *images)
+        sides.push_back(image.width);
+    EXPECT_EQ(sides, (std::vector<int>{16, 32, 24})) << "expected the three 32-bit images 16, 32, 24";
+}
+
 TEST(IconImage, OneMalformedImageSpoilsTheWholeFile) {
     Bytes bytes = buildIcon({solidImage(32, 32), solidImage(16, 16)});
     ASSERT_TRUE(readIconBytes(bytes).has_value()) << "expected the two-image icon to read, got nullopt";

@@ -83,7 +83,7 @@ ImageResult readBitmap(const std::uint8_t* image, std::size_t size) {
 
 }  // namespace
 
-std::optional<IconImage> readIcon(const std::uint8_t* data, std::size_t size) {
+std::optional<std::vector<IconImage>> readIconImages(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t directoryHeader = 6;
     constexpr std::size_t entrySize = 16;
     constexpr std::uint16_t iconType = 1;
@@ -93,7 +93,7 @@ std::optional<IconImage> readIcon(const std::uint8_t* data, std::size_t size) {
     if (count == 0 || !fits(size, directoryHeader, std::uint64_t{count} * entrySize))
         return std::nullopt;
 
-    std::optional<IconImage> largest;
+    std::vector<IconImage> images;
     for (std::size_t index = 0; index < count; ++index) {
         const std::uint8_t* entry = data + directoryHeader + index * entrySize;
         const std::uint32_t imageSize = u32(entry + 8);
@@ -106,11 +106,22 @@ std::optional<IconImage> readIcon(const std::uint8_t* data, std::size_t size) {
         ImageResult result = readBitmap(image, imageSize);
         if (std::holds_alternative<Malformed>(result))
             return std::nullopt;
-        if (auto* icon = std::get_if<IconImage>(&result);
-            icon != nullptr && (!largest || icon->width * icon->height > largest->width * largest->height))
-            largest = std::move(*icon);
+        if (auto* icon = std::get_if<IconImage>(&result))
+            images.push_back(std::move(*icon));
     }
-    return largest;
+    if (images.empty())
+        return std::nullopt;
+    return images;
+}
+
+std::optional<IconImage> readIcon(const std::uint8_t* data, std::size_t size) {
+    auto images = readIconImages(data, size);
+    if (!images)
+        return std::nullopt;
+    auto largest = std::max_element(images->begin(), images->end(), [](const IconImage& a, const IconImage& b) {
+        return a.width * a.height < b.width * b.height;
+    });
+    return std::move(*largest);
 }
 
 }  // namespace win32

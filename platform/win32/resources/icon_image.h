@@ -15,9 +15,12 @@ struct IconImage {
     std::vector<std::uint8_t> rgba;
 };
 
-// Picks the largest uncompressed 32-bit bitmap of the file; images of other depths and PNG
-// images are passed over. Anything malformed or truncated, or a file without such an image,
-// gives nullopt; nothing outside [data, data + size) is ever read.
+// Every uncompressed 32-bit bitmap of the file, in the file's order; images of other depths
+// and PNG images are passed over. Anything malformed or truncated, or a file without such an
+// image, gives nullopt; nothing outside [data, data + size) is ever read.
+std::optional<std::vector<IconImage>> readIconImages(const std::uint8_t* data, std::size_t size);
+
+// The largest of those images.
 std::optional<IconImage> readIcon(const std::uint8_t* data, std::size_t size);
 
 }  // namespace win32
