@@ -1,7 +1,9 @@
 // Copy speed of the real program against the standard tools, pair by pair on the same data.
 // Prints the ratio program/tool for reading a disk, writing a removable disk and writing it
 // with "Verify (slow)" (against the write, dropping the copy's cached pages and cmp of every
-// file). Run: build/bench/tandrel_bench [work folder, default /tmp]
+// file); with "Include sub-folders", reading and writing a folder tree, and the program's peak
+// memory for a shallow and a deep tree of the same files. Run: build/bench/tandrel_bench [work
+// folder, default /tmp]
 // Run as root, drive A: is an ext4 image on a loop device of its own, as a real medium is a file
 // system apart from C:; otherwise it is a folder beside C:.
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +37,9 @@ namespace {
 // The command running now, killed before the medium is taken away when a signal ends the run.
 volatile sig_atomic_t g_runningCommand = 0;
 
-// Runs a command to its end; its standard output goes to `output` when given, else nowhere.
-int runCommand(std::vector<std::string> args, std::string* output = nullptr) {
+// Runs a command to its end; its standard output goes to `output` when given, else nowhere, and
+// its peak resident memory in KiB to peakKib when asked.
+int runCommand(std::vector<std::string> args, std::string* output = nullptr, long* peakKib = nullptr) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -68,7 +72,9 @@ int runCommand(std::vector<std::string> args, std::string* output = nullptr) {
         ::close(pipeEnds[0]);
     }
     if (started) {
-        waitpid(pid, &status, 0);
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        if (peakKib != nullptr) *peakKib = usage.ru_maxrss;
         g_runningCommand = 0;
     }
     return status;
@@ -232,11 +238,72 @@ struct Bench {
     fs::path root;
     std::string program;
 
-    void tandrel(const fs::path& driveC, const fs::path& driveA, const std::string& script) const {
+    void tandrel(const fs::path& driveC, const fs::path& driveA, const std::string& script, bool subfolders = false,
+                 long* peakKib = nullptr) const {
         const fs::path scriptFile = root / "script.txt";
         std::ofstream(scriptFile) << script;
-        runCommand({program, "--headless", "--script", scriptFile.string(), "--drive", "C=" + driveC.string(), "--drive",
-                    "A=" + driveA.string(), "--drive", "B=" + (root / "b").string(), "--drive", "Z=" + (root / "z").string()});
+        std::vector<std::string> args = {program, "--headless", "--script", scriptFile.string(), "--drive",
+                                         "C=" + driveC.string(), "--drive", "A=" + driveA.string(), "--drive",
+                                         "B=" + (root / "b").string(), "--drive", "Z=" + (root / "z").string()};
+        if (subfolders) args.push_back("--subfolders");
+        runCommand(args, nullptr, peakKib);
+    }
+
+    // A tree of `folders` sub-folders, each holding `perFolder` files; chained: each folder inside
+    // the one before, so the tree is `folders` deep.
+    static void fillTree(const fs::path& top, int folders, int perFolder, std::size_t size, bool chained) {
+        fs::path folder = top;
+        for (int i = 0; i < folders; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, chained ? "D" : "D%03d", i);
+            folder = chained ? folder / name : top / name;
+            fill(folder, perFolder, size);
+        }
+    }
+
+    void treePair(const char* name, int folders, int perFolder, std::size_t size) const {
+        const fs::path source = root / "source";
+        const fs::path driveC = root / "c";
+        const fs::path target = root / "target";
+        fs::remove_all(source);
+        fillTree(source, folders, perFolder, size, false);
+        runCommand({"sync"});
+        fs::create_directories(root / "b");
+        fs::create_directories(root / "z");
+        auto resetC = [&] { fs::remove_all(driveC); fs::create_directories(driveC / "WINDOWS"); };
+        const double readProgram = median(resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n", true); });
+        const double readTool = median([&] { fs::remove_all(target); },
+                                       [&] { runCommand({"cp", "-a", source.string(), target.string()}); });
+        auto resetTarget = [&] { fs::remove_all(target); fs::create_directories(target); };
+        const double writeProgram = median(resetTarget, [&] { tandrel(driveC, target, "click 1019\nclick 1\n", true); });
+        const double writeTool = median(resetTarget, [&] {
+            runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), target.string()});
+            runCommand({"sync", "-f", target.string()});
+        });
+        std::printf("%-28s read %7.3fs / cp -a %7.3fs = %5.2fx   write %7.3fs / cp+sync %7.3fs = %5.2fx\n", name,
+                    readProgram, readTool, readProgram / readTool, writeProgram, writeTool, writeProgram / writeTool);
+        std::fflush(stdout);
+    }
+
+    // The same files one folder deep and `depth` folders deep: the walk holds one open level
+    // per depth, so the peak may not grow with it.
+    void memoryByDepth(int depth, int perFolder) const {
+        const fs::path driveC = root / "c";
+        for (const bool chained : {false, true}) {
+            const fs::path source = root / "source";
+            fs::remove_all(source);
+            if (chained) {
+                fillTree(source, depth, perFolder, 1024, true);
+            } else {
+                fill(source / "D", depth * perFolder, 1024);
+            }
+            fs::remove_all(driveC);
+            fs::create_directories(driveC / "WINDOWS");
+            long peakKib = 0;
+            tandrel(driveC, source, "click 1027\nclick 1\n", true, &peakKib);
+            std::printf("%d files %3d folder(s) deep: peak memory %ld KiB\n", depth * perFolder, chained ? depth : 1, peakKib);
+        }
+        std::fflush(stdout);
     }
 
     void pair(const char* name, int count, std::size_t size) const {
@@ -297,8 +364,11 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         Bench bench{rootText, TANDREL_BINARY};
+        // First, while this process is small: a spawned child's peak counts from its parent's.
+        bench.memoryByDepth(100, 20);
         bench.pair("2,000 files of 16 KiB", 2000, 16 * 1024);
         bench.pair("one file of 256 MiB", 1, 256u * 1024 * 1024);
+        bench.treePair("10,000 files in 100 folders", 100, 100, 4 * 1024);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tandrel_bench: %s\n", error.what());
         status = 1;

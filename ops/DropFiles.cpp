@@ -1,4 +1,5 @@
-// A file dropped from the shell onto the log is added to the temporary folder.
+// A file dropped from the shell onto the log is added to the temporary folder; with folder
+// trees taken, a dropped folder is added whole.
 #include <vector>
 
 #include "ui/FolderLock.h"
@@ -49,15 +50,63 @@ void CMainDlg::HandleDrop(HDROP hDropInfo) {
     UncIterator source(name.data(), 0);
     UncPath destination("C:\\CopyTemp\\", 0);
     const CString strItem = source.FullText();
-    AddLogLine("Reading ... " + strItem);
-    RefreshLog();
-    if (nLength >= MAX_PATH || !source.CopyTo(destination, 1)) {
-        AddLogLine(strItem + "  *** ERRROR READING***");
-        BeepIfEnabled(50, 300);
-        ErrorBoxIfEnabled(strItem + "\nRead Error");
+    const DWORD attributes = nLength < MAX_PATH ? ::GetFileAttributesA(strItem) : INVALID_FILE_ATTRIBUTES;
+    if (m_bRecursive && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        DropFolderTree(strItem);
+    } else {
+        AddLogLine("Reading ... " + strItem);
+        RefreshLog();
+        if (nLength >= MAX_PATH || !source.CopyTo(destination, 1)) ReportDropError(strItem);
     }
     RefreshLog();
     BeepIfEnabled(880, 10);
     EnableOperationButtons(TRUE);
     ::DragFinish(hDropInfo);
+}
+
+void CMainDlg::ReportDropError(const CString& strItem) {
+    AddLogLine(strItem + "  *** ERRROR READING***");
+    BeepIfEnabled(50, 300);
+    ErrorBoxIfEnabled(strItem + "\nRead Error");
+}
+
+// The folder arrives under its own name in the temporary folder (a drive's root straight in
+// it), each file logged as it is read; folder times follow once all is in place.
+void CMainDlg::DropFolderTree(const CString& strFolder) {
+    const CString strPath = IsFolderItem(strFolder) ? strFolder.Left(strFolder.GetLength() - 1) : strFolder;
+    const CString strName = strPath.Mid(strPath.ReverseFind('\\') + 1);
+    const BOOL bRoot = strName.IsEmpty() || strName.Find(':') >= 0;
+    const CString strTop = bRoot ? CString("C:\\CopyTemp\\") : "C:\\CopyTemp\\" + strName + "\\";
+    if (TreesOverlap(strPath + "\\", "C:\\CopyTemp\\")) {
+        ReportDropError(strFolder);
+        return;
+    }
+    if (!MakeMirrorFolder(strTop)) {
+        ReportDropError(strFolder);
+        return;
+    }
+    const CString strPattern = strPath + "\\*.*";
+    const int nTopLength = strPath.GetLength() + 1;
+    std::vector<CString> failedFolders;
+    UncIterator tree(strPattern, 0);
+    tree.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
+    while (!tree.IsEnd()) {
+        const CString strItem = tree.FullText();
+        if (IsFolderItem(strItem)) {
+            if (LiesBelowAny(failedFolders, strItem) || !MakeMirrorFolder(MirrorOf(strItem, nTopLength, strTop))) {
+                ReportDropError(strItem);
+                failedFolders.push_back(strItem);
+            }
+        } else {
+            AddLogLine("Reading ... " + strItem);
+            RefreshLog();
+            if (LiesBelowAny(failedFolders, strItem) ||
+                !tree.CopyTo(UncPath(MirrorFolderOf(strItem, nTopLength, strTop), 0), 1))
+                ReportDropError(strItem);
+        }
+        tree.Next();
+    }
+    tree.Close();
+    CopyFolderTimes(strPattern, strTop, failedFolders);
+    if (!bRoot) UncIterator(strPath, 0).CopyFolderTimesTo(UncPath(strTop, 0));
 }

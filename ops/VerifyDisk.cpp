@@ -1,18 +1,13 @@
-// Verifying a written disk: every file of its top folder is read back into C:\CopyVer from the
-// medium itself and compared, while it is read, with its master in C:\CopyTemp. A file that
-// cannot be read, differs from its master, or that the disk lacks, fails the disk.
+// Verifying a written disk: every file of its top folder, or of its whole tree with folder
+// trees taken, is read back into C:\CopyVer from the medium itself and compared, while it is
+// read, with its master in C:\CopyTemp. A file that cannot be read, differs from its master, or
+// that the disk lacks (a folder of a tree too), fails the disk.
 #include <vector>
 
 #include "ui/FolderLock.h"
 #include "ui/MainDlg.h"
 
 namespace {
-
-// The file name at the end of a walk item's text.
-CString NameOf(const CString& strItem) {
-    const std::string& text = strItem.str();
-    return CString(text.substr(text.find_last_of('\\') + 1));
-}
 
 // Takes the name out of the list of names read back: the same name first, else one that differs
 // only in case, since a disk that does not tell case apart may show the name it already had.
@@ -54,6 +49,8 @@ int CMainDlg::VerifyDisk(int fileCount) {
         RefreshLog();
     };
 
+    // Names below the disk's top folder: a file's name, or its path in a tree.
+    const int nTopLength = m_strDiskPath.GetLength() + 1;
     std::vector<CString> namesRead;
     UncIterator disk(m_strDiskPath + "\\*.*", 0);
     disk.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
@@ -61,15 +58,26 @@ int CMainDlg::VerifyDisk(int fileCount) {
     int nFile = 0;
     SetProgressPos(0);
     BOOL bCancelled = FALSE;
-    while (!disk.IsEnd()) {
+    // A tree that holds the verification folder, or lies in it, cannot be read back into it.
+    const BOOL bOverlap = m_bRecursive && TreesOverlap(m_strDiskPath + "\\", "C:\\CopyVer\\");
+    if (bOverlap) FailDisk(m_strDiskPath + "\\  *** ERRROR READING***", m_strDiskPath + "\\");
+    while (!bOverlap && !disk.IsEnd()) {
+        const CString strItem = disk.FullText();
+        if (IsFolderItem(strItem)) {
+            // Its read-back copies need the folder; a failure shows in them.
+            MakeMirrorFolder(MirrorOf(strItem, nTopLength, "C:\\CopyVer\\"));
+            namesRead.push_back(strItem.Mid(nTopLength));
+            disk.Next();
+            continue;
+        }
         nFile++;
         SetProgressPos(nFile);
-        const CString strItem = disk.FullText();
         AddLogLine("Verifying ... " + strItem);
         RefreshLog();
-        const int nRead = disk.VerifyTo(UncPath("C:\\CopyVer\\", 0), UncPath("C:\\CopyTemp\\", 0));
+        const int nRead = disk.VerifyTo(UncPath(MirrorFolderOf(strItem, nTopLength, "C:\\CopyVer\\"), 0),
+                                        UncPath(MirrorFolderOf(strItem, nTopLength, "C:\\CopyTemp\\"), 0));
         if (nRead == 1) {
-            namesRead.push_back(NameOf(strItem));
+            namesRead.push_back(strItem.Mid(nTopLength));
             ScrollLog(nTopLine);
             nTopLine++;
             RefreshLog();
@@ -90,12 +98,13 @@ int CMainDlg::VerifyDisk(int fileCount) {
     SetProgressPos(0);
     disk.Close();
 
-    // Every master file must have been read back from the disk.
+    // Every master file (and in a tree every master folder) must have been read back from the disk.
     if (result == 1 && !bCancelled) {
-        UncIterator masters("C:\\CopyTemp\\*.*", 0);
+        const CString strMasterTop = "C:\\CopyTemp\\";
+        UncIterator masters(strMasterTop + "*.*", 0);
         masters.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
         while (!masters.IsEnd()) {
-            const CString strName = NameOf(masters.FullText());
+            const CString strName = CString(masters.FullText()).Mid(strMasterTop.GetLength());
             if (!TakeName(namesRead, strName)) {
                 const CString strItem = m_strDiskPath + "\\" + strName;
                 FailDisk(strItem + "  *** MISSING ON DISK ***", strItem);

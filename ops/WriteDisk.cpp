@@ -104,18 +104,37 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     m_nDisks++;
     UpdateData(FALSE);
     StartAnimation();
-    while (!source.IsEnd()) {
+    auto reportWriteError = [&](const CString& strItem, const CString& strFolder) {
+        AddLogLine(strItem + " to " + strFolder + "  *** ERROR WRITING ***");
+        BeepIfEnabled(50, 300);
+        ErrorBoxIfEnabled("Write Error\n");
+        bError = 1;
+    };
+    const int nTopLength = CString("C:\\CopyTemp\\").GetLength();
+    // A tree is never written into itself, nor into a folder that holds it.
+    const BOOL bOverlap = m_bRecursive && TreesOverlap(strDestination, "C:\\CopyTemp\\");
+    if (bOverlap) reportWriteError("C:\\CopyTemp\\", strDestination);
+    std::vector<CString> failedFolders;
+    while (!bOverlap && !source.IsEnd()) {
+        const CString strItem = source.FullText();
+        // The folder this item goes into: the disk's own for a file of the top folder.
+        const CString strFolder = MirrorFolderOf(strItem, nTopLength, strDestination);
+        if (IsFolderItem(strItem)) {
+            // Made before its contents; when it cannot be, they fail with it.
+            if (LiesBelowAny(failedFolders, strItem) || !IsSameMedium(hVolume) ||
+                !MakeMirrorFolder(MirrorOf(strItem, nTopLength, strDestination))) {
+                reportWriteError(strItem, strFolder);
+                failedFolders.push_back(strItem);
+            }
+            source.Next();
+            continue;
+        }
         nFile++;
         SetProgressPos(nFile);
-        const CString strItem = source.FullText();
-        AddLogLine("Writing ... " + strItem + " to " + strDestination);
+        AddLogLine("Writing ... " + strItem + " to " + strFolder);
         RefreshLog();
-        if (!IsSameMedium(hVolume) || !source.CopyTo(destination, 1)) {
-            AddLogLine(strItem + " to " + strDestination + "  *** ERROR WRITING ***");
-            BeepIfEnabled(50, 300);
-            ErrorBoxIfEnabled("Write Error\n");
-            bError = 1;
-        }
+        if (LiesBelowAny(failedFolders, strItem) || !IsSameMedium(hVolume) || !source.CopyTo(UncPath(strFolder, 0), 1))
+            reportWriteError(strItem, strFolder);
         ScrollLog(nTopLine);
         nTopLine++;
         RefreshLog();
@@ -127,6 +146,7 @@ int CMainDlg::CopyTempToDisk(BOOL bSession, int nFileCount) {
     }
     SetProgressPos(0);
     source.Close();
+    if (m_bRecursive && !bOverlap) CopyFolderTimes("C:\\CopyTemp\\*.*", strDestination, failedFolders);
     // Nothing is called written before it is on the disk itself.
     if (hVolume != INVALID_HANDLE_VALUE && !::FlushFileBuffers(hVolume)) {
         AddLogLine(strDestination + "  *** ERROR WRITING ***");

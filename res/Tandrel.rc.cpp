@@ -103,7 +103,7 @@ const win32::ResourceModule& win32::programResources() {
     static const ResourceModule module{
         {mainDialog(), aboutDialog(), promptDialog(), directoryDialog()},
         {{IDR_POPUP_MENU, popupMenu()}},
-        {{IDS_ABOUTBOX, "&About Tandrel"}},
+        {{IDS_ABOUTBOX, "&About Tandrel"}, {IDS_SUBFOLDERS, "Include &sub-folders"}},
         {{IDR_MAINFRAME, {tandrel_icon, tandrel_icon_size}}},
         {{IDR_BUSY_CLIP, {tandrel_clip, tandrel_clip_size}}},
     };

@@ -544,4 +544,49 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
     }
 }
 
+
+// One boot: a folder tree from ext4 written onto a FAT16 stick with "Include sub-folders" and
+// "Verify (slow)", judged by mdir and fsck.fat.
+TEST(FatMedia, AFolderTreeWrittenOnAFat16StickIsWholeAndClean) {
+    SKIP_WITHOUT_BED();
+    UmlBed bed;
+    bed.write("c/CopyTemp/README.TXT", "read me");
+    bed.write("c/CopyTemp/DOCS/A.TXT", "a");
+    bed.write("c/CopyTemp/DOCS/ONE/TWO/THREE.TXT", pattern('t', 30000));
+    fs::create_directories(bed.path("c/CopyTemp/EMPTY"));
+    // One character too long for the stick's DOS path limit once written below D:\.
+    const std::string deep = std::string(100, 'L') + "/" + std::string(100, 'M') + "/";
+    bed.write("c/CopyTemp/" + deep + std::string(260 - 3 - 202 - 4, 'N') + ".TXT", "too long");
+    bed.tool({"touch", "-d", "2001-02-03 04:05:06", bed.path("c/CopyTemp/DOCS")});
+    const std::string hardDisk = bed.ext4Image("c.img", "c", 24);
+    const std::string stick = bed.fatImage("tree16.img", 16384, {"-F", "16"});
+    const std::string c = bed.mount(hardDisk, "ext4", "c");
+    bed.mount(stick, "vfat", "tree16");
+    // The setting is chosen in the system menu, as an operator would.
+    bed.program("tree", {"C=" + c, "D=" + bed.path("mnt/tree16") + ",mountpoint"},
+                "sysmenu 102 32\ntype 1000 \"d:\\\\\"\nclick 1044\nclick 1019\nanswer \"OK\"\nclick 1\n");
+    bed.step("umount " + bed.path("mnt/tree16") + " " + c);
+    BOOT_OR_SKIP(bed, "tree");
+    for (const char* point : {"c", "tree16"})
+        ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted by the kernel's own driver; boot errors:\n" << bed.bootErrors();
+
+    const std::string log = bed.transcript("tree");
+    EXPECT_TRUE(logHas(log, "Writing ... C:\\\\CopyTemp\\\\DOCS\\\\ONE\\\\TWO\\\\THREE.TXT to d:\\\\DOCS\\\\ONE\\\\TWO\\\\")) << log;
+    const std::size_t tooLong = log.find("N.TXT to d:\\\\" + std::string(100, 'L') + "\\\\" + std::string(100, 'M') + "\\\\  *** ERROR WRITING ***");
+    EXPECT_NE(tooLong, std::string::npos) << "expected the path one character too long to fail\n" << log;
+    expectCleanFileSystem(bed, "tree16.img");
+    expectNoTemporaryFile(bed, "tree16.img");
+    const std::string tree = bed.tool({"mdir", "-/", "-a", "-i", bed.path("tree16.img"), "::"}).text;
+    for (const char* folder : {"Directory for ::/DOCS", "Directory for ::/DOCS/ONE/TWO", "Directory for ::/EMPTY"})
+        EXPECT_NE(tree.find(folder), std::string::npos) << "expected " << folder << " in:\n" << tree;
+    EXPECT_NE(tree.find("30000"), std::string::npos) << "expected THREE.TXT with its 30000 bytes:\n" << tree;
+    EXPECT_EQ(tree.find("NNNN"), std::string::npos) << "expected the too long name neither cut nor renamed:\n" << tree;
+    EXPECT_TRUE(contentOf(bed, "tree16.img", "DOCS/ONE/TWO/THREE.TXT") == pattern('t', 30000)) << "expected THREE.TXT whole";
+    EXPECT_EQ(contentOf(bed, "tree16.img", "DOCS/A.TXT"), "a");
+    const std::string top = listingOf(bed, "tree16.img");
+    EXPECT_NE(top.find("2001-02-03   4:05"), std::string::npos) << "expected DOCS with its master's time:\n" << top;
+    // The verification reads the tree back; only the file that could not be written is missing.
+    EXPECT_TRUE(logHas(log, "  *** DISK IS DEFECT ***")) << log;
+}
+
 }  // namespace

@@ -113,12 +113,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, BoxMnemonic,
                                            MnemonicCase{"key Y alt", true}, MnemonicCase{"key N alt", false},
                                            MnemonicCase{"key Tab\nkey Enter", false}));
 
-// No Move, which the window manager does with the frame: Close, then About after its separator.
-TEST(SystemMenu, OffersCloseAndAboutOnly) {
+// No Move, which the window manager does with the frame: Close, then "Include sub-folders" and
+// About, each after its separator.
+TEST(SystemMenu, OffersCloseIncludeSubfoldersAndAboutOnly) {
     scenario::Drives drives;
     const auto result = drives.run("key Space alt\nmenu none\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(HasLinesInOrder(result, {"menu \"Close\" \"About Tandrel\"", "exit 0"}));
+    EXPECT_TRUE(HasLinesInOrder(result, {"menu \"Close\" \"Include sub-folders\" \"About Tandrel\"", "exit 0"}));
 }
 
 }  // namespace

@@ -15,10 +15,12 @@ using scenario::HasLinesInOrder;
 using scenario::LogOf;
 using scenario::QuotedLines;
 
-// One "Reading ... " line per file of A:'s top folder, in listing order, then the end lines.
-std::vector<std::string> ReadingLog(const scenario::Drives& drives) {
+// One "Reading ... " line per file of A:'s top folder, in listing order, then the line that
+// counts the sub-folders left out (when there are any) and the end lines.
+std::vector<std::string> ReadingLog(const scenario::Drives& drives, const std::string& leftOut = "") {
     std::vector<std::string> log;
     for (const auto& name : scenario::ListingOrder(drives.folder('A'))) log.push_back("Reading ... a:\\" + name);
+    if (!leftOut.empty()) log.push_back(leftOut);
     log.push_back("End Of Reading");
     log.push_back("");
     return QuotedLines(log);
@@ -36,7 +38,7 @@ TEST(ReadDisk, ReadsTheTopFolderFilesOnlyIntoTheTemporaryFolder) {
     drives.write('A', "SUB/INNER.TXT", "inner");
     const auto result = drives.run(Script().click(kCopyFromDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(LogOf(result), ReadingLog(drives));
+    EXPECT_EQ(LogOf(result), ReadingLog(drives, "Not read: 1 sub-folder (Include sub-folders is off)"));
     EXPECT_EQ(drives.list('C', "CopyTemp"), (std::vector<std::string>{"README.TXT", "SETUP.EXE"}));
     EXPECT_EQ(drives.read('C', "CopyTemp/README.TXT"), "read me");
     EXPECT_TRUE(HasLinesInOrder(result, {"enable 102:1 0", "enable 102:1027 0", "enable 102:1019 0", "text 102:1000 \"a:\"",
@@ -139,7 +141,9 @@ TEST(ReadDisk, EmptyDiskPathReadsTheRootOfTheCurrentDrive) {
     scenario::Drives drives;
     drives.write('C', "ROOT.TXT", "root");
     const auto result = drives.run(Script().type(kDiskPath, "").click(kCopyFromDisk).quit());
-    EXPECT_EQ(LogOf(result), QuotedLines({"Reading ... \\ROOT.TXT", "End Of Reading", ""}));
+    // The root holds the temporary folder and the Windows folder, which are not read.
+    EXPECT_EQ(LogOf(result), QuotedLines({"Reading ... \\ROOT.TXT", "Not read: 2 sub-folders (Include sub-folders is off)",
+                                          "End Of Reading", ""}));
     EXPECT_EQ(drives.read('C', "CopyTemp/ROOT.TXT"), "root");
 }
 

@@ -176,7 +176,7 @@ TEST(Startup, HelpNamesEveryOptionOnOneScreenAndExitsZero) {
     const auto result = drives.run("click 1\n", {"--help"});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(result.errors.empty()) << "expected nothing on standard error, got " << result.errors;
-    for (const char* option : {"--drive X=PATH[,mountpoint]", "--headless", "--script FILE", "--screenshot FILE.png", "--help", "--version"})
+    for (const char* option : {"--drive X=PATH[,mountpoint]", "--headless", "--script FILE", "--screenshot FILE.png", "--subfolders", "--help", "--version"})
         EXPECT_NE(result.transcript.find(option), std::string::npos) << "expected " << option << " in the help, got:\n" << result.transcript;
     EXPECT_LE(result.lines.size(), 24u) << "expected the help to fit one screen of 24 lines, got " << result.lines.size();
     for (const auto& line : result.lines) EXPECT_LE(line.size(), 79u) << "expected lines within 79 columns, got: " << line;

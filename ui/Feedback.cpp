@@ -50,7 +50,8 @@ int CMainDlg::CountFiles(UncIterator iterator) {
     iterator.Start(m_bFiles, m_bDirectories, m_bRecursive, m_bDepthFirst);
     if (iterator.IsEnd()) return 0;
     for (;;) {
-        count++;
+        // Folders of a tree are walked, not counted: the count is of files to copy.
+        if (!IsFolderItem(iterator.FullText().c_str())) count++;
         if (CheckCancel()) break;
         iterator.Next();
         if (iterator.IsEnd()) break;

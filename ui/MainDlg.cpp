@@ -38,6 +38,7 @@ CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD, parent) {
     m_bSeekNextDisk = 0;
     m_bDeleteBeforeCopy = 0;
     m_nDisks = 0;
+    m_bIncludeSubfolders = 0;
     m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
     m_bCancel = 0;
     m_nOperationsRunning = 0;
@@ -72,10 +73,20 @@ void CMainDlg::DoDataExchange(CDataExchange* exchange) {
 
 BOOL CMainDlg::OnInitDialog() {
     m_strTempPath = "C:\\CopyTemp";
+    m_bDirectories = m_bIncludeSubfolders;
+    m_bRecursive = m_bIncludeSubfolders;
     CDialog::OnInitDialog();
     m_animate.Open(IDR_BUSY_CLIP);
     m_strDiskPath = "a:\\";
 
+    CString strSubfoldersMenu;
+    strSubfoldersMenu.LoadString(IDS_SUBFOLDERS);
+    if (!strSubfoldersMenu.IsEmpty()) {
+        CMenu* pSysMenu = GetSystemMenu(FALSE);
+        pSysMenu->AppendMenu(MF_SEPARATOR);
+        pSysMenu->AppendMenu(MF_STRING | (m_bIncludeSubfolders ? MF_CHECKED : MF_UNCHECKED), IDM_SUBFOLDERS,
+                             strSubfoldersMenu);
+    }
     CString strAboutMenu;
     strAboutMenu.LoadString(IDS_ABOUTBOX);
     if (!strAboutMenu.IsEmpty()) {
@@ -94,6 +105,8 @@ void CMainDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if ((id & 0xFFF0) == IDM_SUBFOLDERS) {
+        OnIncludeSubfolders();
     } else {
         CDialog::OnSysCommand(id, lParam);
     }
@@ -113,6 +126,16 @@ void CMainDlg::OnPaint() {
     } else {
         CDialog::OnPaint();
     }
+}
+
+// The hidden iteration boxes take the new values; an operation reads them at its start, so
+// one that runs now keeps the walk it began with.
+void CMainDlg::OnIncludeSubfolders() {
+    m_bIncludeSubfolders = m_bIncludeSubfolders ? 0 : 1;
+    GetSystemMenu(FALSE)->CheckMenuItem(IDM_SUBFOLDERS, MF_BYCOMMAND | (m_bIncludeSubfolders ? MF_CHECKED : MF_UNCHECKED));
+    GetDlgItem(IDC_DIRECTORIES)->SendMessage(BM_SETCHECK, static_cast<WPARAM>(m_bIncludeSubfolders));
+    GetDlgItem(IDC_RECURSIVE)->SendMessage(BM_SETCHECK, static_cast<WPARAM>(m_bIncludeSubfolders));
+    AfxGetApp()->WriteProfileInt("Settings ", "IncludeSubfolders", m_bIncludeSubfolders);
 }
 
 void CMainDlg::OnBrowse() {

@@ -44,6 +44,9 @@ public:
     int m_bSeekNextDisk;
     int m_bDeleteBeforeCopy;
     int m_nDisks;
+    // "Include sub-folders": every disk walk takes whole folder trees (folders and recursion
+    // on); off, only the files of a disk's top folder.
+    int m_bIncludeSubfolders;
 
     void EnableOperationButtons(BOOL enable);
 
@@ -89,6 +92,7 @@ protected:
     void OnCancel() override;
 
     void OnSysCommand(UINT id, LPARAM lParam);
+    void OnIncludeSubfolders();
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     void OnContextMenu(CWnd* window, CPoint point);
@@ -103,6 +107,19 @@ protected:
     void OnDeleteDiskTemporary();
     void OnDropFiles(HDROP drop);
     LRESULT OnPendingDrop(WPARAM wParam, LPARAM lParam);
+
+    // Folder trees: a walk's item below its top folder (nTopLength characters of its text)
+    // has a mirror below a destination folder ("C:\CopyTemp\", "a:\").
+    static BOOL IsFolderItem(const CString& strItem);
+    static CString MirrorOf(const CString& strItem, int nTopLength, const CString& strDestination);
+    static CString MirrorFolderOf(const CString& strItem, int nTopLength, const CString& strDestination);
+    static BOOL MakeMirrorFolder(const CString& strFolder);
+    static BOOL LiesBelowAny(const std::vector<CString>& folders, const CString& strItem);
+    static BOOL TreesOverlap(const CString& strFirst, const CString& strSecond);
+    void CopyFolderTimes(CString strSourcePattern, CString strDestination, const std::vector<CString>& failedFolders);
+    void ReportSubfoldersLeftOut(CString strSourcePattern);
+    void DropFolderTree(const CString& strFolder);
+    void ReportDropError(const CString& strItem);
 
     int CopyTempToDisk(BOOL bSession, int nFileCount);
     int CountTickAndProbe(UINT_PTR nIDEvent, UINT nPeriod, int nLastTick, CString strWait, UncPath probe);

@@ -26,6 +26,11 @@ int CString::Find(char ch) const {
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
+int CString::ReverseFind(char ch) const {
+    const std::size_t at = m_text.rfind(ch);
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+}
+
 int CString::Find(const char* text) const {
     const std::size_t at = m_text.find(text != nullptr ? text : "");
     return at == std::string::npos ? -1 : static_cast<int>(at);

@@ -24,6 +24,7 @@ public:
     CString Mid(int first, int count) const;
     int Find(char ch) const;
     int Find(const char* text) const;
+    int ReverseFind(char ch) const;
     int Compare(const char* text) const;
 
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));

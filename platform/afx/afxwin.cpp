@@ -243,6 +243,8 @@ CMenu* CMenu::GetSubMenu(int position) const {
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, LPCTSTR caption) { return ::AppendMenuA(m_hMenu, flags, id, caption); }
 
+UINT CMenu::CheckMenuItem(UINT id, UINT check) { return static_cast<UINT>(::CheckMenuItem(m_hMenu, id, check)); }
+
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect) {
     return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, owner != nullptr ? owner->m_hWnd : nullptr, rect);
 }

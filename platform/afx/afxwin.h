@@ -108,6 +108,7 @@ public:
     BOOL DestroyMenu();
     CMenu* GetSubMenu(int position) const;
     BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCTSTR caption = nullptr);
+    UINT CheckMenuItem(UINT id, UINT check);
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect = nullptr);
     static CMenu* FromHandle(HMENU menu);
 
@@ -275,16 +276,20 @@ public:
     BOOL Enable3dControlsStatic();
     BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value);
     BOOL WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
+    UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
 
     CWnd* m_pMainWnd = nullptr;
     const char* m_pszAppName = nullptr;
     const char* m_pszProfileName = nullptr;
     HINSTANCE m_hInstance = nullptr;
+    // The program's own command-line options, separated by blanks.
+    const char* m_lpCmdLine = "";
 
 private:
     CString m_appName;
     CString m_profileName;
-    friend int AfxWinMain();
+    CString m_commandLine;
+    friend int AfxWinMain(const char* commandLine);
 };
 
 CWinApp* AfxGetApp();
@@ -295,5 +300,6 @@ int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
 // Copies a window's whole text into `text`.
 void AfxGetWindowText(HWND window, CString& text);
 
-// The class library's main routine: runs the application object's start-up.
-int AfxWinMain();
+// The class library's main routine: runs the application object's start-up with the
+// program's own options (the layer's are taken off before).
+int AfxWinMain(const char* commandLine = "");

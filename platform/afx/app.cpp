@@ -66,6 +66,10 @@ BOOL CWinApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) 
     return ::WritePrivateProfileStringA(section, entry, value, m_pszProfileName);
 }
 
+UINT CWinApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) {
+    return ::GetPrivateProfileIntA(section, entry, defaultValue, m_pszProfileName);
+}
+
 CWinApp* AfxGetApp() { return theApplication; }
 
 CWnd* AfxGetMainWnd() { return theApplication != nullptr ? theApplication->m_pMainWnd : nullptr; }
@@ -80,12 +84,14 @@ int AfxMessageBox(LPCTSTR text, UINT type, UINT helpId) {
     return app->DoMessageBox(text, type, helpId);
 }
 
-int AfxWinMain() {
+int AfxWinMain(const char* commandLine) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr) return -1;
     // Missing disks and files fail at once, without the system's prompts.
     ::SetErrorMode(::SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     app->m_hInstance = ::GetModuleHandleA(nullptr);
+    app->m_commandLine = commandLine != nullptr ? commandLine : "";
+    app->m_lpCmdLine = app->m_commandLine;
     char module[MAX_PATH] = {0};
     ::GetModuleFileNameA(nullptr, module, MAX_PATH);
     if (app->m_pszAppName == nullptr) {

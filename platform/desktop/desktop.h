@@ -130,6 +130,7 @@ struct MenuItem {
     std::string caption;  // with its '&'
     int command = 0;      // what Input::chooseMenu takes; 0 for a sub-menu or a separator
     bool separator = false;  // a line between items
+    bool checked = false;    // shows a check mark
     std::vector<MenuItem> items;
 };
 

@@ -43,6 +43,22 @@ DWORD createFolder(const Entry& entry)
     return ERROR_SUCCESS;
 }
 
+DWORD copyFolderTimes(const Entry& source, const Entry& folder)
+{
+    struct stat sourceStatus {};
+    if (!statEntry(source, sourceStatus))
+        return dosErrorFromErrno(errno);
+    struct stat folderStatus {};
+    if (DWORD error = statBeforeChange(folder, folderStatus))
+        return error;
+    if (!S_ISDIR(folderStatus.st_mode))
+        return ERROR_DIRECTORY;
+    const timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
+    if (::utimensat(folder.folder->get(), folder.name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return dosErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
 DWORD removeFolder(const Entry& entry)
 {
     struct stat status {};

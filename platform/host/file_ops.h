@@ -18,6 +18,9 @@ namespace host {
 DWORD attributesOf(const struct stat& status, std::string_view name);
 
 DWORD createFolder(const Entry& entry);
+// Gives a folder the access and last-write times of another entry (a link's own times are
+// taken); a folder's times are set once everything inside it is written.
+DWORD copyFolderTimes(const Entry& source, const Entry& folder);
 DWORD removeFolder(const Entry& entry);
 // A link is removed as a link; its target is never touched. A read-only file is refused unless
 // `clearingReadOnly`: it then goes as if its read-only attribute had been cleared just before,

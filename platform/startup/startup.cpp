@@ -15,7 +15,17 @@ namespace {
 
 const char kUsage[] =
     "usage: tandrel [--headless [--script FILE]] [--drive X=PATH[,mountpoint] | --drive X=removable[,label=NAME]"
-    "[,minsize=SIZE][,maxsize=SIZE]]... [--screenshot FILE.png]";
+    "[,minsize=SIZE][,maxsize=SIZE]]... [--screenshot FILE.png] [--subfolders]";
+
+// Options of the program itself, handed to it as its command line.
+const char* const kProgramOptions[] = {"--subfolders"};
+
+bool isProgramOption(const char* argument) {
+    for (const char* option : kProgramOptions) {
+        if (std::strcmp(argument, option) == 0) return true;
+    }
+    return false;
+}
 
 // One screen: what a person needs to start the program; the manual page has the rest.
 const char kHelp[] =
@@ -32,6 +42,7 @@ const char kHelp[] =
     "  --script FILE                the script (\"-\": standard input, also headless\n"
     "                               without it); with a window, a person's input\n"
     "  --screenshot FILE.png        render the main window into FILE.png, then quit\n"
+    "  --subfolders                 copy, verify and count whole folder trees\n"
     "  --help                       print this help and exit\n"
     "  --version                    print the version and exit\n"
     "\n"
@@ -63,9 +74,10 @@ bool takeValue(int argc, char** argv, int& i, const char* name, std::string& val
 
 }  // namespace
 
-int run(int argc, char** argv, int (*programMain)()) {
+int run(int argc, char** argv, int (*programMain)(const char* commandLine)) {
     desktop::Options options;
     std::vector<host::DriveSpec> drives;
+    std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         std::string value;
         if (std::strcmp(argv[i], "--headless") == 0) {
@@ -79,6 +91,9 @@ int run(int argc, char** argv, int (*programMain)()) {
             auto drive = host::parseDriveFlag(value, error);
             if (!drive) return fail(error);
             drives.push_back(*drive);
+        } else if (isProgramOption(argv[i])) {
+            if (!commandLine.empty()) commandLine += ' ';
+            commandLine += argv[i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(kHelp, stdout);
             return 0;
@@ -94,7 +109,7 @@ int run(int argc, char** argv, int (*programMain)()) {
     auto desktop = desktop::createDesktop(options, error);
     if (!desktop) return fail(error);
     win32::attachDesktop(*desktop);
-    const int exitCode = programMain();
+    const int exitCode = programMain(commandLine.c_str());
     desktop->finished(exitCode);
     return exitCode;
 }

@@ -6,6 +6,7 @@ namespace startup {
 
 // Returns the process's exit status: the program's own, or 0 after --help and --version, or
 // 2 when the command line, the drives or the desktop refuse the start (one line on stderr).
-int run(int argc, char** argv, int (*programMain)());
+// The program's own options (--subfolders) reach it as its command line, separated by blanks.
+int run(int argc, char** argv, int (*programMain)(const char* commandLine));
 
 }  // namespace startup

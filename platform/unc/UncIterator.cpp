@@ -255,6 +255,23 @@ std::optional<Item> namedItemToRemove(const std::string& text, DWORD& error)
     return Item{std::move(entry), text, S_ISDIR(status.st_mode)};
 }
 
+// The file an operation copies: a folder is refused.
+std::optional<Item> actingFile(const std::optional<Item>* walkCurrent, const std::string& text, DWORD& error)
+{
+    std::optional<Item> item = actingItem(walkCurrent, text, error);
+    if (item && item->isFolder) {
+        error = ERROR_ACCESS_DENIED;
+        return std::nullopt;
+    }
+    return item;
+}
+
+// A name is never cut to fit: a destination path that would reach MAX_PATH is refused.
+bool fitsDosPath(const UncPath& folder, const std::string& name)
+{
+    return folder.FullText().size() + name.size() < MAX_PATH;
+}
+
 int reportResult(DWORD error)
 {
     SetLastError(error);
@@ -266,11 +283,9 @@ int reportResult(DWORD error)
 int UncIterator::CopyTo(UncPath destination, int overwrite)
 {
     DWORD error = ERROR_SUCCESS;
-    std::optional<Item> item = actingItem(walk ? &walk->current : nullptr, text, error);
+    std::optional<Item> item = actingFile(walk ? &walk->current : nullptr, text, error);
     if (!item)
         return reportResult(error);
-    if (item->isFolder)
-        return reportResult(ERROR_ACCESS_DENIED);
     std::optional<host::Entry> target;
     if (destination.Name().empty() && destination.Extension().empty()) {
         std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
@@ -280,6 +295,8 @@ int UncIterator::CopyTo(UncPath destination, int overwrite)
         std::string name = item->entry.name;
         if (folder && folder->drive.removable)
             name = host::findName(folder->fd->get(), name).value_or(name);
+        if (folder && !fitsDosPath(destination, name))
+            return reportResult(ERROR_FILENAME_EXCED_RANGE);
         if (folder)
             target = host::Entry{folder->fd, name, folder->drive};
     } else {
@@ -290,14 +307,24 @@ int UncIterator::CopyTo(UncPath destination, int overwrite)
     return reportResult(host::copyFile(item->entry, *target, overwrite == 0));
 }
 
-int UncIterator::VerifyTo(UncPath destination, UncPath master)
+int UncIterator::CopyFolderTimesTo(UncPath destination)
 {
     DWORD error = ERROR_SUCCESS;
     std::optional<Item> item = actingItem(walk ? &walk->current : nullptr, text, error);
     if (!item)
         return reportResult(error);
-    if (item->isFolder)
-        return reportResult(ERROR_ACCESS_DENIED);
+    std::optional<host::Entry> target = host::lookup(destination.FullText(), error);
+    if (!target)
+        return reportResult(error);
+    return reportResult(host::copyFolderTimes(item->entry, *target));
+}
+
+int UncIterator::VerifyTo(UncPath destination, UncPath master)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::optional<Item> item = actingFile(walk ? &walk->current : nullptr, text, error);
+    if (!item)
+        return reportResult(error);
     std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
     if (!folder)
         return reportResult(error);

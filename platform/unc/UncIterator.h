@@ -33,7 +33,11 @@ public:
     // Copies the current file; a destination ending in "\" receives the item's own name.
     // 1 on success, 0 on failure (a folder item, a read-only destination with overwrite 1, a
     // destination file with overwrite 0, a missing destination folder).
+    // A destination path of MAX_PATH characters or more fails (ERROR_FILENAME_EXCED_RANGE): a
+    // name is never cut to fit.
     int CopyTo(UncPath destination, int overwrite);
+    // Gives the folder the destination names the current item's times; 1 on success.
+    int CopyFolderTimesTo(UncPath destination);
     // Reads the current file back into the folder `destination` as CopyTo does, from the medium
     // itself, and compares it while reading with the file of its name in the folder `master`:
     // 1 when it was read whole and is the same (or the master has no such file), 2 when it was

@@ -217,6 +217,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // Menus.
 #define MF_STRING 0x00000000u
+#define MF_UNCHECKED 0x00000000u
+#define MF_CHECKED 0x00000008u
 #define MF_POPUP 0x00000010u
 #define MF_SEPARATOR 0x00000800u
 #define MF_BYCOMMAND 0x00000000u
@@ -230,6 +232,11 @@ int GetMenuItemCount(HMENU menu);
 BOOL DestroyMenu(HMENU menu);
 HMENU GetSystemMenu(HWND window, BOOL revert);
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR caption);
+// Sets or clears an item's check mark (found by command, in sub-menus too, or by position);
+// the previous state, or -1 when there is no such item.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
+// The item's flags (MF_CHECKED, MF_SEPARATOR ...), or -1 when there is no such item.
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, LPCRECT rect);
 
 // Keys.

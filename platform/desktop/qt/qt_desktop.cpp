@@ -480,7 +480,12 @@ private:
                 continue;
             }
             const int command = item.command;
-            connect(menu.addAction(caption), &QAction::triggered, this, [this, command] {
+            QAction* action = menu.addAction(caption);
+            if (item.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+            connect(action, &QAction::triggered, this, [this, command] {
                 menuChosen_ = true;
                 input_->chooseMenu(command);
             });

@@ -63,6 +63,7 @@ std::vector<desktop::MenuItem> describe(HMENU menu) {
         }
         entry.caption = item.caption;
         entry.command = static_cast<int>(item.command);
+        entry.checked = (item.flags & MF_CHECKED) != 0;
         if (item.popup != nullptr) entry.items = describe(item.popup);
         items.push_back(std::move(entry));
     }
@@ -201,6 +202,38 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR caption) {
     }
     menu->items.push_back(std::move(item));
     return TRUE;
+}
+
+namespace {
+
+HMENU__::Item* findItem(HMENU menu, UINT item, UINT flags) {
+    if (menu == nullptr) return nullptr;
+    if ((flags & MF_BYPOSITION) != 0) {
+        return item < menu->items.size() ? &menu->items[item] : nullptr;
+    }
+    for (auto& entry : menu->items) {
+        if (entry.popup != nullptr) {
+            if (HMENU__::Item* found = findItem(entry.popup, item, flags)) return found;
+        } else if ((entry.flags & MF_SEPARATOR) == 0 && entry.command == item) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
+    HMENU__::Item* found = findItem(menu, item, check);
+    if (found == nullptr) return static_cast<DWORD>(-1);
+    const DWORD previous = found->flags & MF_CHECKED;
+    found->flags = (found->flags & ~MF_CHECKED) | (check & MF_CHECKED);
+    return previous;
+}
+
+UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+    HMENU__::Item* found = findItem(menu, item, flags);
+    return found != nullptr ? found->flags : static_cast<UINT>(-1);
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT) {
