@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"OffAgainFromTheSystemMenu", nullptr, "sysmenu 102 32\nsysmenu 102 32\n", false, 0, "0"},
                       SettingCase{"RememberedFromTheLastRun", kToggle, "", false, 1, "1"},
                       SettingCase{"TurnedOffAfterTheLastRun", kToggle, kToggle, false, 0, "0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- read, write, verify and drop over a small tree ----
 
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"VerifyOff", false, 'C', "CopyTemp/", kWriteAndVerify, "CopyVer", 'C', kTopFiles, "Verifying ... a:\\", 1,
                  "list 102:1024 add \"VERIFY DISK OK\""},
         TreeCase{"DropOn", true, 'Z', "DROP/", "drop 1024 \"{Z}/DROP\"\n", "CopyTemp/DROP", 'C', kTree, "Reading ... Z:", 3, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(FolderTree, ReadWithTheSettingOffSaysOnceHowManySubFoldersItLeftOut) {
     scenario::Drives drives;
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PathLimit,
                                            LimitCase{"ReadOneTooLong", true, 260, false},
                                            LimitCase{"WriteAtTheLimit", false, 259, true},
                                            LimitCase{"WriteOneTooLong", false, 260, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(FolderTree, ALinkToAFolderIsNotFollowed) {
     scenario::Drives drives;
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DefectCase{"OldReadOnlyFileThreeDeep", "DOCS/ONE/TWO/THREE.TXT", Blocker::ReadOnlyFile,
                                  {"C:\\CopyTemp\\DOCS\\ONE\\TWO\\THREE.TXT to a:\\DOCS\\ONE\\TWO\\  *** ERROR WRITING ***"},
                                  "a:\\DOCS\\ONE\\TWO\\THREE.TXT  *** DIFFERS FROM C:\\CopyTemp ***"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- a session ----
 
