@@ -47,10 +47,8 @@ int runCommand(std::vector<std::string> args, std::string* output = nullptr, lon
     if (output != nullptr && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (output != nullptr)
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output != nullptr) posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     // A command runs with no signal blocked, even while the medium is being set up.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -68,7 +66,8 @@ int runCommand(std::vector<std::string> args, std::string* output = nullptr, lon
         ::close(pipeEnds[1]);
         char chunk[256];
         ssize_t got = 0;
-        while (started && (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0) output->append(chunk, static_cast<std::size_t>(got));
+        while (started && (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+            output->append(chunk, static_cast<std::size_t>(got));
         ::close(pipeEnds[0]);
     }
     if (started) {
@@ -182,7 +181,8 @@ void endOnSignal(int number) {
     OwnMedium::takeDownCurrent();
     if (g_temporaryFolder[0] != '\0') {
         const char* remover = ::access("/bin/rm", X_OK) == 0 ? "/bin/rm" : "/usr/bin/rm";
-        char* const argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>("--"), g_temporaryFolder, nullptr};
+        char* const argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>("--"),
+                              g_temporaryFolder, nullptr};
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::execve(remover, argv, environ);
@@ -242,9 +242,12 @@ struct Bench {
                  long* peakKib = nullptr) const {
         const fs::path scriptFile = root / "script.txt";
         std::ofstream(scriptFile) << script;
-        std::vector<std::string> args = {program, "--headless", "--script", scriptFile.string(), "--drive",
-                                         "C=" + driveC.string(), "--drive", "A=" + driveA.string(), "--drive",
-                                         "B=" + (root / "b").string(), "--drive", "Z=" + (root / "z").string()};
+        std::vector<std::string> args = {program,    "--headless",
+                                         "--script", scriptFile.string(),
+                                         "--drive",  "C=" + driveC.string(),
+                                         "--drive",  "A=" + driveA.string(),
+                                         "--drive",  "B=" + (root / "b").string(),
+                                         "--drive",  "Z=" + (root / "z").string()};
         if (subfolders) args.push_back("--subfolders");
         runCommand(args, nullptr, peakKib);
     }
@@ -270,12 +273,21 @@ struct Bench {
         runCommand({"sync"});
         fs::create_directories(root / "b");
         fs::create_directories(root / "z");
-        auto resetC = [&] { fs::remove_all(driveC); fs::create_directories(driveC / "WINDOWS"); };
+        auto resetC = [&] {
+            fs::remove_all(driveC);
+            fs::create_directories(driveC / "WINDOWS");
+        };
         const double readProgram = median(resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n", true); });
         const double readTool = median([&] { fs::remove_all(target); },
-                                       [&] { runCommand({"cp", "-a", source.string(), target.string()}); });
-        auto resetTarget = [&] { fs::remove_all(target); fs::create_directories(target); };
-        const double writeProgram = median(resetTarget, [&] { tandrel(driveC, target, "click 1019\nclick 1\n", true); });
+                                       [&] {
+                                           runCommand({"cp", "-a", source.string(), target.string()});
+                                       });
+        auto resetTarget = [&] {
+            fs::remove_all(target);
+            fs::create_directories(target);
+        };
+        const double writeProgram =
+            median(resetTarget, [&] { tandrel(driveC, target, "click 1019\nclick 1\n", true); });
         const double writeTool = median(resetTarget, [&] {
             runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), target.string()});
             runCommand({"sync", "-f", target.string()});
@@ -301,7 +313,8 @@ struct Bench {
             fs::create_directories(driveC / "WINDOWS");
             long peakKib = 0;
             tandrel(driveC, source, "click 1027\nclick 1\n", true, &peakKib);
-            std::printf("%d files %3d folder(s) deep: peak memory %ld KiB\n", depth * perFolder, chained ? depth : 1, peakKib);
+            std::printf("%d files %3d folder(s) deep: peak memory %ld KiB\n", depth * perFolder, chained ? depth : 1,
+                        peakKib);
         }
         std::fflush(stdout);
     }
@@ -316,19 +329,25 @@ struct Bench {
         const std::uintmax_t dataBytes = static_cast<std::uintmax_t>(count) * size;
         const OwnMedium medium(root / "a.img", driveA, 2 * dataBytes + (64u << 20));
         if (!medium.mounted())
-            std::printf("%s: A: is a folder on C:'s file system (its own ext4 image needs root and a free loop device), "
-                        "so the figures include writing out C:'s pages\n",
-                        name);
+            std::printf(
+                "%s: A: is a folder on C:'s file system (its own ext4 image needs root and a free loop device), "
+                "so the figures include writing out C:'s pages\n",
+                name);
         std::fflush(stdout);
         // A disk's files are on its medium before it is read, not waiting in the page cache.
         runCommand({"sync"});
         fs::create_directories(root / "b");
         fs::create_directories(root / "z");
 
-        auto resetC = [&] { fs::remove_all(driveC); fs::create_directories(driveC / "WINDOWS"); };
+        auto resetC = [&] {
+            fs::remove_all(driveC);
+            fs::create_directories(driveC / "WINDOWS");
+        };
         const double readProgram = median(resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n"); });
         const double readTool = median([&] { fs::remove_all(target); },
-                                       [&] { runCommand({"cp", "-a", source.string(), target.string()}); });
+                                       [&] {
+                                           runCommand({"cp", "-a", source.string(), target.string()});
+                                       });
 
         // C:\CopyTemp now holds the data; writing goes onto a removable drive A:, the same for both.
         auto resetA = [&] { medium.clear(); };
@@ -337,15 +356,18 @@ struct Bench {
             runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), driveA.string()});
             runCommand({"sync", "-f", driveA.string()});
         });
-        const double verifyProgram = median(resetA, [&] { tandrel(driveC, driveA, "click 1044\nclick 1019\nclick 1\n"); });
+        const double verifyProgram =
+            median(resetA, [&] { tandrel(driveC, driveA, "click 1044\nclick 1019\nclick 1\n"); });
         const double verifyTool = median(resetA, [&] {
             runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), driveA.string()});
             runCommand({"sync", "-f", driveA.string()});
             compareUncached(driveC / "CopyTemp", driveA);
         });
-        std::printf("%-28s read %7.3fs / cp -a %7.3fs = %5.2fx   write %7.3fs / cp+sync %7.3fs = %5.2fx   verify %7.3fs / +cmp %7.3fs = %5.2fx\n",
-                    name, readProgram, readTool, readProgram / readTool, writeProgram, writeTool, writeProgram / writeTool,
-                    verifyProgram, verifyTool, verifyProgram / verifyTool);
+        std::printf(
+            "%-28s read %7.3fs / cp -a %7.3fs = %5.2fx   write %7.3fs / cp+sync %7.3fs = %5.2fx   verify %7.3fs / +cmp "
+            "%7.3fs = %5.2fx\n",
+            name, readProgram, readTool, readProgram / readTool, writeProgram, writeTool, writeProgram / writeTool,
+            verifyProgram, verifyTool, verifyProgram / verifyTool);
         std::fflush(stdout);
     }
 };

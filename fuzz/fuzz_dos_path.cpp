@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(full.empty() == text.empty());
     check(host::fullPathName(full, current) == full);
     if (auto split = host::splitFullPath(full)) {
-        for (const std::string& component : split->components) check(!component.empty() && component != "." && component != "..");
+        for (const std::string& component : split->components)
+            check(!component.empty() && component != "." && component != "..");
     }
     return 0;
 }

@@ -39,8 +39,9 @@ BOOL CMainDlg::RefuseDangerousLocation(const CString& location) {
     int bProtected = 0;
     const int nReason = UncStandardActor().IsProtected(UncPath(TrimSeparator(location, "\\") + "\\", 0), &bProtected);
     if (bProtected) {
-        const CString strWhy = nReason == ERROR_CANT_RESOLVE_FILENAME ? "\nIts path passes through a symbolic link."
-                                                                      : "\nIt is the system's root folder or your home folder.";
+        const CString strWhy = nReason == ERROR_CANT_RESOLVE_FILENAME
+                                   ? "\nIts path passes through a symbolic link."
+                                   : "\nIt is the system's root folder or your home folder.";
         AfxMessageBox("Cannot delete " + location + strWhy, MB_OK);
         return TRUE;
     }
@@ -63,7 +64,8 @@ void CMainDlg::OnDeleteDiskPath() {
     COperationScope operation(*this);
     UpdateData(TRUE);
     if (RefuseDangerousLocation(m_strDiskPath)) return;
-    if (AfxMessageBox("Are sure to delete all files from " + m_strDiskPath, MB_YESNO) == IDYES) DeleteAllFiles(m_strDiskPath);
+    if (AfxMessageBox("Are sure to delete all files from " + m_strDiskPath, MB_YESNO) == IDYES)
+        DeleteAllFiles(m_strDiskPath);
 }
 
 void CMainDlg::OnDeleteDiskTemporary() {

@@ -28,7 +28,8 @@ BOOL CMainDlg::MakeMirrorFolder(const CString& strFolder) {
 // takes nothing: what lies below it fails too, so no copy ever goes elsewhere through a link.
 BOOL CMainDlg::LiesBelowAny(const std::vector<CString>& folders, const CString& strItem) {
     for (const CString& strFolder : folders) {
-        if (strItem.GetLength() > strFolder.GetLength() && strItem.Left(strFolder.GetLength()) == strFolder) return TRUE;
+        if (strItem.GetLength() > strFolder.GetLength() && strItem.Left(strFolder.GetLength()) == strFolder)
+            return TRUE;
     }
     return FALSE;
 }
@@ -36,7 +37,8 @@ BOOL CMainDlg::LiesBelowAny(const std::vector<CString>& folders, const CString& 
 // Writing into a folder changes its time, so the times follow in a walk of their own once
 // every file is in place. Folders that could not be made, and what lies below them, are left
 // alone.
-void CMainDlg::CopyFolderTimes(CString strSourcePattern, CString strDestination, const std::vector<CString>& failedFolders) {
+void CMainDlg::CopyFolderTimes(CString strSourcePattern, CString strDestination,
+                               const std::vector<CString>& failedFolders) {
     const int nTopLength = strSourcePattern.ReverseFind('\\') + 1;
     UncIterator folders(strSourcePattern, 0);
     folders.Start(0, 1, 1, 0);

@@ -70,7 +70,8 @@ void CMainDlg::OnCopyFromDisk() {
         const CString strItem = reading.FullText();
         if (IsFolderItem(strItem)) {
             // A folder comes before its contents; one that cannot be made fails them too.
-            if (LiesBelowAny(failedFolders, strItem) || !MakeMirrorFolder(MirrorOf(strItem, nTopLength, "C:\\CopyTemp\\"))) {
+            if (LiesBelowAny(failedFolders, strItem) ||
+                !MakeMirrorFolder(MirrorOf(strItem, nTopLength, "C:\\CopyTemp\\"))) {
                 reportReadError(strItem);
                 failedFolders.push_back(strItem);
             }

@@ -90,7 +90,8 @@ int CMainDlg::VerifyDisk(int fileCount) {
             }
             disk.Next();
         } else {
-            FailDisk(strItem + (nRead == 2 ? "  *** DIFFERS FROM C:\\CopyTemp ***" : "  *** ERRROR READING***"), strItem);
+            FailDisk(strItem + (nRead == 2 ? "  *** DIFFERS FROM C:\\CopyTemp ***" : "  *** ERRROR READING***"),
+                     strItem);
             break;
         }
     }

@@ -16,7 +16,8 @@ HANDLE OpenVolumeOf(const CString& strPath) {
         ::GetCurrentDirectoryA(MAX_PATH, szCurrent);
         szVolume[4] = szCurrent[0];
     }
-    return ::CreateFileA(szVolume, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    return ::CreateFileA(szVolume, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
 }
 
 // True while the drive still holds the medium the volume was opened on.
@@ -177,8 +178,8 @@ int CMainDlg::EjectDisk() {
     int bError = 0;
     DWORD dwReturned = 0;
     if (::DeviceIoControl(m_hWrittenVolume, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &dwReturned, nullptr)) {
-        const BOOL bEjected =
-            ::DeviceIoControl(m_hWrittenVolume, IOCTL_STORAGE_EJECT_MEDIA, nullptr, 0, nullptr, 0, &dwReturned, nullptr);
+        const BOOL bEjected = ::DeviceIoControl(m_hWrittenVolume, IOCTL_STORAGE_EJECT_MEDIA, nullptr, 0, nullptr, 0,
+                                                &dwReturned, nullptr);
         AddLogLine((bEjected ? "Ejected ... " : "Unmounted ... ") + m_strDiskPath + " (safe to remove)");
         RefreshLog();
     } else if (::GetLastError() != ERROR_NOT_SUPPORTED && ::GetLastError() != ERROR_NOT_READY) {

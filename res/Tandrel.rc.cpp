@@ -17,6 +17,8 @@ constexpr DWORD kCheck = kChild | BS_AUTOCHECKBOX | WS_TABSTOP;
 constexpr DWORD kHiddenCheck = WS_CHILD | WS_DISABLED | BS_AUTOCHECKBOX | WS_TABSTOP;
 constexpr DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK;
 
+// The templates are tables, one control a row with its place and size in dialog units.
+// clang-format off
 DialogTemplate mainDialog() {
     DialogTemplate d{IDD_TANDREL_DIALOG, "Tandrel", kDialog, WS_EX_APPWINDOW, 0, 0, 283, 182, "MS Sans Serif", 8, {}};
     d.items = {
@@ -96,6 +98,7 @@ MenuTemplate popupMenu() {
     MenuTemplate popup{"_POPUP_", 0, {{"&Copy", ID_EDIT_COPY, {}}, {"&Paste", ID_EDIT_PASTE, {}}, deleteDisk}};
     return MenuTemplate{"", 0, {popup}};
 }
+// clang-format on
 
 }  // namespace
 

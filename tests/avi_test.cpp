@@ -40,8 +40,7 @@ std::optional<win32::Clip> readClip(const Bytes& bytes) { return readClipPrefix(
 // Where the first chunk with this id (or the list with this type) starts in the file.
 std::size_t offsetOf(const Bytes& bytes, const char (&code)[5]) {
     const auto found = std::search(bytes.begin(), bytes.end(), code, code + 4);
-    if (found == bytes.end())
-        throw std::runtime_error(std::string("no ") + code + " in the clip");
+    if (found == bytes.end()) throw std::runtime_error(std::string("no ") + code + " in the clip");
     return static_cast<std::size_t>(found - bytes.begin());
 }
 
@@ -83,8 +82,7 @@ public:
     }
     void close(std::size_t body) {
         putU32(bytes_, body - 4, static_cast<std::uint32_t>(bytes_.size() - body));
-        if (bytes_.size() % 2 != 0)
-            bytes_.push_back(0);
+        if (bytes_.size() % 2 != 0) bytes_.push_back(0);
     }
     void chunk(const char (&id)[5], const Bytes& data) {
         const std::size_t body = open(id);
@@ -113,8 +111,7 @@ struct SmallClip {
 void writeStreamHeader(AviWriter& out, const char (&type)[5]) {
     const std::size_t strh = out.open("strh");
     out.fourcc(type);
-    for (int field = 0; field < 13; ++field)
-        out.u32(field == 4 ? 24 : field == 3 ? 1 : 0);
+    for (int field = 0; field < 13; ++field) out.u32(field == 4 ? 24 : field == 3 ? 1 : 0);
     out.close(strh);
 }
 
@@ -124,8 +121,7 @@ Bytes buildClip(const SmallClip& clip) {
     const std::size_t hdrl = out.openList("LIST", "hdrl");
     const std::size_t avih = out.open("avih");
     out.u32(41667);
-    for (int field = 1; field < 14; ++field)
-        out.u32(0);
+    for (int field = 1; field < 14; ++field) out.u32(0);
     out.close(avih);
     if (clip.audioFirst) {
         const std::size_t strl = out.openList("LIST", "strl");
@@ -141,8 +137,7 @@ Bytes buildClip(const SmallClip& clip) {
     out.u32(static_cast<std::uint32_t>(clip.height));
     out.u16(1);
     out.u16(clip.bitCount);
-    for (int field = 0; field < 6; ++field)
-        out.u32(0);
+    for (int field = 0; field < 6; ++field) out.u32(0);
     out.close(strf);
     out.close(strl);
     out.close(hdrl);
@@ -150,14 +145,11 @@ Bytes buildClip(const SmallClip& clip) {
     const std::size_t movi = out.openList("LIST", "movi");
     std::size_t rec = 0;
     for (std::size_t index = 0; index < clip.frames.size(); ++index) {
-        if (clip.audioFirst)
-            out.chunk("00wb", Bytes(7, 0x55));
-        if (clip.groupRecords && index == 1)
-            rec = out.openList("LIST", "rec ");
+        if (clip.audioFirst) out.chunk("00wb", Bytes(7, 0x55));
+        if (clip.groupRecords && index == 1) rec = out.openList("LIST", "rec ");
         out.chunk(clip.audioFirst ? "01db" : "00db", clip.frames[index]);
     }
-    if (rec != 0)
-        out.close(rec);
+    if (rec != 0) out.close(rec);
     out.close(movi);
     out.chunk("idx1", Bytes(16 * clip.frames.size(), 0));
     out.close(riff);
@@ -187,8 +179,7 @@ TEST(AviClip, CommittedClipHasFiftyFramesOf100By22At41667Microseconds) {
     EXPECT_EQ(clip->height, 22) << "expected height 22, got " << clip->height;
     EXPECT_EQ(clip->frameCount, 50) << "expected 50 frames, got " << clip->frameCount;
     EXPECT_EQ(clip->frames.size(), 50u) << "expected 50 decoded frames, got " << clip->frames.size();
-    EXPECT_EQ(clip->microsecondsPerFrame, 41667u)
-        << "expected 41667 us a frame, got " << clip->microsecondsPerFrame;
+    EXPECT_EQ(clip->microsecondsPerFrame, 41667u) << "expected 41667 us a frame, got " << clip->microsecondsPerFrame;
     for (std::size_t index = 0; index < clip->frames.size(); ++index)
         ASSERT_EQ(clip->frames[index].size(), 100u * 22u * 3u)
             << "expected frame " << index << " to hold 6600 bytes, got " << clip->frames[index].size();
@@ -223,8 +214,7 @@ TEST(AviClip, CommittedIdleFrameShowsPicturesOnANeutralLightGreyBackground) {
     for (const int left : {0, 80}) {
         int drawn = 0;
         for (int y = 0; y < 22; ++y)
-            for (int x = left; x < left + 20; ++x)
-                drawn += idle[static_cast<std::size_t>((y * 100 + x) * 3)] != r;
+            for (int x = left; x < left + 20; ++x) drawn += idle[static_cast<std::size_t>((y * 100 + x) * 3)] != r;
         EXPECT_GT(drawn, 200) << "expected most of columns " << left << ".." << left + 19
                               << " of frame 0 to be drawn, got " << drawn << " pixels";
     }
@@ -318,39 +308,39 @@ constexpr std::size_t strfCompression = 8 + 16;
 
 INSTANTIATE_TEST_SUITE_P(
     AviClip, DamagedClip,
-    testing::Values(
-        Damage{"Empty", [](Bytes& b) { truncateTo(b, 0); }},
-        Damage{"CutInRiffHeader", [](Bytes& b) { truncateTo(b, 11); }},
-        Damage{"CutAfterRiffHeader", [](Bytes& b) { truncateTo(b, 12); }},
-        Damage{"CutInsideMainHeader", [](Bytes& b) { truncateTo(b, offsetOf(b, "avih") + 30); }},
-        Damage{"CutInsideFormat", [](Bytes& b) { truncateTo(b, offsetOf(b, "strf") + 20); }},
-        Damage{"CutBeforeMovi", [](Bytes& b) { truncateTo(b, offsetOf(b, "movi") - 8); }},
-        Damage{"CutInsideFrame", [](Bytes& b) { truncateTo(b, offsetOf(b, "00db") + 3000); }},
-        Damage{"CutInIndex", [](Bytes& b) { truncateTo(b, offsetOf(b, "idx1") + 100); }},
-        Damage{"LastByteMissing", [](Bytes& b) { truncateTo(b, b.size() - 1); }},
-        Damage{"NotRiff", [](Bytes& b) { putFourcc(b, 0, "RIFX"); }},
-        Damage{"NotAvi", [](Bytes& b) { putFourcc(b, 8, "WAVE"); }},
-        Damage{"NoVideoStream", [](Bytes& b) { putFourcc(b, offsetOf(b, "strh") + 8, "auds"); }},
-        Damage{"NoHeaderList", [](Bytes& b) { putFourcc(b, offsetOf(b, "hdrl"), "hdrX"); }},
-        Damage{"NoMoviList", [](Bytes& b) { putFourcc(b, offsetOf(b, "movi"), "movX"); }},
-        Damage{"NoFrames", [](Bytes& b) {
-                   for (std::size_t at = offsetOf(b, "00db"); at + 4 <= b.size(); ++at)
-                       if (std::memcmp(&b[at], "00db", 4) == 0)
-                           putFourcc(b, at, "00pc");
-               }},
-        Damage{"MotionJpeg", [](Bytes& b) { putFourcc(b, offsetOf(b, "strf") + strfCompression, "MJPG"); }},
-        Damage{"RunLengthEncoded", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + strfCompression, 1); }},
-        Damage{"EightBitPalette", [](Bytes& b) { putU16(b, offsetOf(b, "strf") + strfBitCount, 8); }},
-        Damage{"ThirtyTwoBit", [](Bytes& b) { putU16(b, offsetOf(b, "strf") + strfBitCount, 32); }},
-        Damage{"ZeroWidth", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + strfWidth, 0); }},
-        Damage{"ZeroHeight", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + strfHeight, 0); }},
-        Damage{"FramesLargerThanTheirChunks", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + strfHeight, 23); }},
-        Damage{"ZeroFrameDuration", [](Bytes& b) { putU32(b, offsetOf(b, "avih") + 8, 0); }},
-        Damage{"RiffLongerThanFile", [](Bytes& b) { putU32(b, 4, static_cast<std::uint32_t>(b.size())); }},
-        Damage{"MainHeaderLengthHuge", [](Bytes& b) { putU32(b, offsetOf(b, "avih") + 4, 0xFFFFFFF0); }},
-        Damage{"FormatLengthPastItsList", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + 4, 4000); }},
-        Damage{"MoviLengthPastTheFile", [](Bytes& b) { putU32(b, offsetOf(b, "movi") - 4, 0x7FFFFFFF); }},
-        Damage{"FrameLengthHuge", [](Bytes& b) { putU32(b, offsetOf(b, "00db") + 4, 0xFFFFFFFF); }}),
+    testing::Values(Damage{"Empty", [](Bytes& b) { truncateTo(b, 0); }},
+                    Damage{"CutInRiffHeader", [](Bytes& b) { truncateTo(b, 11); }},
+                    Damage{"CutAfterRiffHeader", [](Bytes& b) { truncateTo(b, 12); }},
+                    Damage{"CutInsideMainHeader", [](Bytes& b) { truncateTo(b, offsetOf(b, "avih") + 30); }},
+                    Damage{"CutInsideFormat", [](Bytes& b) { truncateTo(b, offsetOf(b, "strf") + 20); }},
+                    Damage{"CutBeforeMovi", [](Bytes& b) { truncateTo(b, offsetOf(b, "movi") - 8); }},
+                    Damage{"CutInsideFrame", [](Bytes& b) { truncateTo(b, offsetOf(b, "00db") + 3000); }},
+                    Damage{"CutInIndex", [](Bytes& b) { truncateTo(b, offsetOf(b, "idx1") + 100); }},
+                    Damage{"LastByteMissing", [](Bytes& b) { truncateTo(b, b.size() - 1); }},
+                    Damage{"NotRiff", [](Bytes& b) { putFourcc(b, 0, "RIFX"); }},
+                    Damage{"NotAvi", [](Bytes& b) { putFourcc(b, 8, "WAVE"); }},
+                    Damage{"NoVideoStream", [](Bytes& b) { putFourcc(b, offsetOf(b, "strh") + 8, "auds"); }},
+                    Damage{"NoHeaderList", [](Bytes& b) { putFourcc(b, offsetOf(b, "hdrl"), "hdrX"); }},
+                    Damage{"NoMoviList", [](Bytes& b) { putFourcc(b, offsetOf(b, "movi"), "movX"); }},
+                    Damage{"NoFrames",
+                           [](Bytes& b) {
+                               for (std::size_t at = offsetOf(b, "00db"); at + 4 <= b.size(); ++at)
+                                   if (std::memcmp(&b[at], "00db", 4) == 0) putFourcc(b, at, "00pc");
+                           }},
+                    Damage{"MotionJpeg", [](Bytes& b) { putFourcc(b, offsetOf(b, "strf") + strfCompression, "MJPG"); }},
+                    Damage{"RunLengthEncoded", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + strfCompression, 1); }},
+                    Damage{"EightBitPalette", [](Bytes& b) { putU16(b, offsetOf(b, "strf") + strfBitCount, 8); }},
+                    Damage{"ThirtyTwoBit", [](Bytes& b) { putU16(b, offsetOf(b, "strf") + strfBitCount, 32); }},
+                    Damage{"ZeroWidth", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + strfWidth, 0); }},
+                    Damage{"ZeroHeight", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + strfHeight, 0); }},
+                    Damage{"FramesLargerThanTheirChunks",
+                           [](Bytes& b) { putU32(b, offsetOf(b, "strf") + strfHeight, 23); }},
+                    Damage{"ZeroFrameDuration", [](Bytes& b) { putU32(b, offsetOf(b, "avih") + 8, 0); }},
+                    Damage{"RiffLongerThanFile", [](Bytes& b) { putU32(b, 4, static_cast<std::uint32_t>(b.size())); }},
+                    Damage{"MainHeaderLengthHuge", [](Bytes& b) { putU32(b, offsetOf(b, "avih") + 4, 0xFFFFFFF0); }},
+                    Damage{"FormatLengthPastItsList", [](Bytes& b) { putU32(b, offsetOf(b, "strf") + 4, 4000); }},
+                    Damage{"MoviLengthPastTheFile", [](Bytes& b) { putU32(b, offsetOf(b, "movi") - 4, 0x7FFFFFFF); }},
+                    Damage{"FrameLengthHuge", [](Bytes& b) { putU32(b, offsetOf(b, "00db") + 4, 0xFFFFFFFF); }}),
     [](const testing::TestParamInfo<Damage>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

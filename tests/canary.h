@@ -35,7 +35,9 @@ public:
     Canary& operator=(const Canary&) = delete;
 
     const std::string& folder() const { return folder_; }
-    std::string path(const std::string& relative) const { return relative.empty() ? folder_ : folder_ + "/" + relative; }
+    std::string path(const std::string& relative) const {
+        return relative.empty() ? folder_ : folder_ + "/" + relative;
+    }
 
     ::testing::AssertionResult IsIntact() const {
         std::vector<std::string> seen = {""};
@@ -47,7 +49,9 @@ public:
         std::vector<std::string> expected;
         for (const Entry& entry : made_) expected.push_back(entry.relative);
         std::sort(expected.begin(), expected.end());
-        if (seen != expected) return ::testing::AssertionFailure() << "expected the canary's entries " << joined(expected) << ", found " << joined(seen);
+        if (seen != expected)
+            return ::testing::AssertionFailure()
+                   << "expected the canary's entries " << joined(expected) << ", found " << joined(seen);
         for (const Entry& entry : made_) {
             struct stat status {};
             if (lstat(path(entry.relative).c_str(), &status) != 0)
@@ -56,8 +60,9 @@ public:
                 return ::testing::AssertionFailure() << "canary entry '" << entry.relative << "' has mode " << std::oct
                                                      << (status.st_mode & 07777) << ", expected " << entry.mode;
             if (S_ISREG(status.st_mode) && contents(path(entry.relative)) != entry.contents)
-                return ::testing::AssertionFailure() << "canary file '" << entry.relative << "' holds '"
-                                                     << contents(path(entry.relative)) << "', expected '" << entry.contents << "'";
+                return ::testing::AssertionFailure()
+                       << "canary file '" << entry.relative << "' holds '" << contents(path(entry.relative))
+                       << "', expected '" << entry.contents << "'";
         }
         return ::testing::AssertionSuccess();
     }
@@ -89,7 +94,8 @@ private:
 
     static std::string joined(const std::vector<std::string>& names) {
         std::string all;
-        for (const std::string& name : names) all += (all.empty() ? "" : ", ") + (name.empty() ? std::string(".") : name);
+        for (const std::string& name : names)
+            all += (all.empty() ? "" : ", ") + (name.empty() ? std::string(".") : name);
         return "{" + all + "}";
     }
 

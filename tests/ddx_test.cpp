@@ -106,28 +106,26 @@ TEST_P(DataExchangeIntegers, AcceptsOnlyAWholeDecimalInteger) {
     fill("n", c.text, "0");
     if (!c.accepted) expectABox();
     const BOOL ok = form.UpdateData(TRUE);
-    EXPECT_EQ(ok != FALSE, c.accepted) << "expected \"" << c.text << "\" to be " << (c.accepted ? "accepted" : "refused");
+    EXPECT_EQ(ok != FALSE, c.accepted) << "expected \"" << c.text << "\" to be "
+                                       << (c.accepted ? "accepted" : "refused");
     if (c.accepted) {
-        EXPECT_EQ(form.m_count, c.value) << "expected " << c.value << " from \"" << c.text << "\", got " << form.m_count;
+        EXPECT_EQ(form.m_count, c.value) << "expected " << c.value << " from \"" << c.text << "\", got "
+                                         << form.m_count;
     } else {
         EXPECT_EQ(boxText(), kIntegerMessage);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DataExchangeIntegers,
-                         testing::Values(IntegerCase{"Plain", "42", true, 42},
-                                         IntegerCase{"BlanksAround", "  42 ", true, 42},
-                                         IntegerCase{"Negative", "-8", true, -8},
-                                         IntegerCase{"PlusSign", "+9", true, 9},
-                                         IntegerCase{"Largest", "2147483647", true, 2147483647},
-                                         IntegerCase{"Smallest", "-2147483648", true, -2147483647 - 1},
-                                         IntegerCase{"LetterFirst", "x1", false, 0},
-                                         IntegerCase{"LetterAfter", "1x", false, 0},
-                                         IntegerCase{"Empty", "", false, 0},
-                                         IntegerCase{"TwoNumbers", "1 2", false, 0},
-                                         IntegerCase{"SignAlone", "-", false, 0},
-                                         IntegerCase{"TooLarge", "2147483648", false, 0},
-                                         IntegerCase{"Fraction", "1.5", false, 0}),
-                         [](const testing::TestParamInfo<IntegerCase>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataExchangeIntegers,
+    testing::Values(IntegerCase{"Plain", "42", true, 42}, IntegerCase{"BlanksAround", "  42 ", true, 42},
+                    IntegerCase{"Negative", "-8", true, -8}, IntegerCase{"PlusSign", "+9", true, 9},
+                    IntegerCase{"Largest", "2147483647", true, 2147483647},
+                    IntegerCase{"Smallest", "-2147483648", true, -2147483647 - 1},
+                    IntegerCase{"LetterFirst", "x1", false, 0}, IntegerCase{"LetterAfter", "1x", false, 0},
+                    IntegerCase{"Empty", "", false, 0}, IntegerCase{"TwoNumbers", "1 2", false, 0},
+                    IntegerCase{"SignAlone", "-", false, 0}, IntegerCase{"TooLarge", "2147483648", false, 0},
+                    IntegerCase{"Fraction", "1.5", false, 0}),
+    [](const testing::TestParamInfo<IntegerCase>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST_F(DeleteFiles, WalkTakesTopEntriesInListingOrderAndStopsAtTheFirstFolderTha
     drives.makeFolder('A', "S2");
     drives.write('A', "S2/k1", "k");
 
-    std::vector<std::string> expected = {kAskA, "answer \"Yes\"", "list 102:1024 reset", logLine("Deleting ... from  A:")};
+    std::vector<std::string> expected = {kAskA, "answer \"Yes\"", "list 102:1024 reset",
+                                         logLine("Deleting ... from  A:")};
     std::vector<std::string> deleted, kept;
     bool stopped = false;
     for (const auto& name : listingOrder(drives.folder('A'))) {
@@ -90,7 +91,8 @@ TEST_F(DeleteFiles, ReadOnlyFilesAndEmptyFoldersGoWithoutAMessage) {
     const auto result = drives.run(deleteA().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(drives.list('A'), std::vector<std::string>{});
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {logLine("Deleting ... from  A:"), logLine("Finished ! "), logLine("")}));
+    EXPECT_TRUE(
+        scenario::HasLinesInOrder(result, {logLine("Deleting ... from  A:"), logLine("Finished ! "), logLine("")}));
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {logLine("Deleting ... A:\\\\SUB\\\\")}));
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {logLine("Deleting ... A:\\\\LOCKED.TXT")}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "box "), 1) << "expected only the confirmation box";
@@ -106,17 +108,20 @@ struct NothingToDelete {
 class NothingToDeleteCases : public DeleteFiles, public ::testing::WithParamInterface<NothingToDelete> {};
 
 TEST_P(NothingToDeleteCases, LogOnlyTheHeaderAndTheEnd) {
-    const auto result = drives.run(std::string(GetParam().before) + "rclick 1024\nmenu \"" + GetParam().command + "\"\nanswer \"Yes\"\nclick 1\n");
+    const auto result = drives.run(std::string(GetParam().before) + "rclick 1024\nmenu \"" + GetParam().command +
+                                   "\"\nanswer \"Yes\"\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {"list 102:1024 reset", logLine(std::string("Deleting ... from  ") + GetParam().header),
-                                                       logLine("Finished ! "), logLine("")}));
+    EXPECT_TRUE(scenario::HasConsecutiveLines(
+        result, {"list 102:1024 reset", logLine(std::string("Deleting ... from  ") + GetParam().header),
+                 logLine("Finished ! "), logLine("")}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "box "), 1) << "expected only the confirmation box";
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, NothingToDeleteCases,
                          ::testing::Values(NothingToDelete{"", "Delete Disk/A:\\\\", "A:"},
                                            NothingToDelete{"eject A\n", "Delete Disk/A:\\\\", "A:"},
-                                           NothingToDelete{"type 1000 \"a:\\\\GONE\"\n", "Delete Disk/Path", "a:\\\\GONE"}));
+                                           NothingToDelete{"type 1000 \"a:\\\\GONE\"\n", "Delete Disk/Path",
+                                                           "a:\\\\GONE"}));
 
 TEST_F(DeleteFiles, PendingCancelStopsAfterTheFirstItem) {
     for (const char* name : {"ONE", "TWO", "THREE"}) drives.write('A', name, name);
@@ -130,19 +135,25 @@ TEST_F(DeleteFiles, PendingCancelStopsAfterTheFirstItem) {
 
 TEST_F(DeleteFiles, NoAtTheConfirmationLeavesDiskAndLogAsTheyWere) {
     drives.write('A', "KEEP.TXT", "k");
-    const auto result = drives.run("rclick 1024\nmenu \"Delete Disk/B:\\\\\"\nanswer \"Yes\"\n"
-                                   "rclick 1024\nmenu \"Delete Disk/A:\\\\\"\nanswer \"No\"\ndump\nclick 1\n");
+    const auto result = drives.run(
+        "rclick 1024\nmenu \"Delete Disk/B:\\\\\"\nanswer \"Yes\"\n"
+        "rclick 1024\nmenu \"Delete Disk/A:\\\\\"\nanswer \"No\"\ndump\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(drives.exists('A', "KEEP.TXT"));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 reset"), 1);
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {kAskA, "answer \"No\"", "dump-begin", "    line 0 \"Deleting ... from  B:\"",
-                                                   "    line 1 \"Finished ! \"", "dump-end"}));
+    EXPECT_TRUE(
+        scenario::HasLinesInOrder(result, {kAskA, "answer \"No\"", "dump-begin", "    line 0 \"Deleting ... from  B:\"",
+                                           "    line 1 \"Finished ! \"", "dump-end"}));
 }
 
 TEST_F(DeleteFiles, SymbolicLinkIsRemovedAsALinkAndItsTargetSurvives) {
     const std::string outside = drives.root() + "/outside";
     fs::create_directories(outside);
-    { std::FILE* f = std::fopen((outside + "/PRECIOUS.TXT").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen((outside + "/PRECIOUS.TXT").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     ASSERT_EQ(symlink(outside.c_str(), (drives.folder('A') + "/LINK").c_str()), 0) << std::strerror(errno);
     const auto result = drives.run(deleteA().answer("OK").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
@@ -157,9 +168,9 @@ TEST_F(DeleteFiles, PathCommandUsesTheDiskPathAsTyped) {
     drives.write('A', "F.TXT", "f");
     const auto result = drives.run(Script().rclick(kLog).menu("Delete Disk/Path").answer("Yes").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"box \"tandrel\" \"Are sure to delete all files from a:\\\\\" YESNO EXCLAMATION",
-                                                   logLine("Deleting ... from  a:\\\\"), logLine("Deleting ... a:\\\\F.TXT"),
-                                                   logLine("Finished ! ")}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(
+        result, {"box \"tandrel\" \"Are sure to delete all files from a:\\\\\" YESNO EXCLAMATION",
+                 logLine("Deleting ... from  a:\\\\"), logLine("Deleting ... a:\\\\F.TXT"), logLine("Finished ! ")}));
     EXPECT_FALSE(drives.exists('A', "F.TXT"));
 }
 
@@ -168,9 +179,10 @@ TEST_F(DeleteFiles, TemporaryCommandEmptiesTheTemporaryFolder) {
     drives.write('C', "OTHER.TXT", "o");
     const auto result = drives.run(Script().rclick(kLog).menu("Delete Disk/Temporary").answer("Yes").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"box \"tandrel\" \"Are sure to delete all files from C:\\\\CopyTemp\" YESNO EXCLAMATION",
-                                                   logLine("Deleting ... from  C:\\\\CopyTemp"),
-                                                   logLine("Deleting ... C:\\\\CopyTemp\\\\T.TXT"), logLine("Finished ! ")}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(
+        result, {"box \"tandrel\" \"Are sure to delete all files from C:\\\\CopyTemp\" YESNO EXCLAMATION",
+                 logLine("Deleting ... from  C:\\\\CopyTemp"), logLine("Deleting ... C:\\\\CopyTemp\\\\T.TXT"),
+                 logLine("Finished ! ")}));
     EXPECT_FALSE(drives.exists('C', "CopyTemp/T.TXT"));
     EXPECT_TRUE(drives.exists('C', "CopyTemp"));
     EXPECT_TRUE(drives.exists('C', "OTHER.TXT"));
@@ -179,11 +191,12 @@ TEST_F(DeleteFiles, TemporaryCommandEmptiesTheTemporaryFolder) {
 // An empty disk path would name the root of the current drive: refused before any question.
 TEST_F(DeleteFiles, EmptyDiskPathIsRefused) {
     drives.write('C', "SYSTEM.TXT", "s");
-    const auto result = drives.run(Script().type(kDiskPath, "").rclick(kLog).menu("Delete Disk/Path").answer("OK").quit());
+    const auto result =
+        drives.run(Script().type(kDiskPath, "").rclick(kLog).menu("Delete Disk/Path").answer("OK").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(
-        result, {"box \"tandrel\" \"No disk path is given.\\nType the drive or folder to delete from, for example a:\\\\\" OK EXCLAMATION",
-                 "answer \"OK\""}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"box \"tandrel\" \"No disk path is given.\\nType the drive or "
+                                                   "folder to delete from, for example a:\\\\\" OK EXCLAMATION",
+                                                   "answer \"OK\""}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Are sure"));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Deleting"));
     EXPECT_TRUE(drives.exists('C', "SYSTEM.TXT"));
@@ -204,20 +217,30 @@ TEST_P(HomeRoutes, AreRefused) {
     drives.map('B', drives.root() + GetParam().driveB);
     const auto result = drives.run(std::string(GetParam().script) + "answer \"OK\"\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {std::string("box \"tandrel\" \"Cannot delete ") + GetParam().location +
-                                                   "\\nIt is the system's root folder or your home folder.\" OK EXCLAMATION"}));
+    EXPECT_TRUE(
+        scenario::HasLinesInOrder(result, {std::string("box \"tandrel\" \"Cannot delete ") + GetParam().location +
+                                           "\\nIt is the system's root folder or your home folder.\" OK EXCLAMATION"}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Deleting"));
     EXPECT_TRUE(fs::exists(home + "/Documents"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, HomeRoutes,
-                         ::testing::Values(HomeRoute{"/home", "rclick 1024\nmenu \"Delete Disk/B:\\\\\"\n", "B:"},
-                                           HomeRoute{"", "type 1000 \"b:\\\\home\\\\\"\nrclick 1024\nmenu \"Delete Disk/Path\"\n",
-                                                     "b:\\\\home\\\\"}));
+INSTANTIATE_TEST_SUITE_P(
+    Routes, HomeRoutes,
+    ::testing::Values(HomeRoute{"/home", "rclick 1024\nmenu \"Delete Disk/B:\\\\\"\n", "B:"},
+                      HomeRoute{"", "type 1000 \"b:\\\\home\\\\\"\nrclick 1024\nmenu \"Delete Disk/Path\"\n",
+                                "b:\\\\home\\\\"}));
 
 TEST_F(DeleteFiles, ShiftF10OpensTheMenuAndCopyAndPasteDoNothing) {
     drives.write('A', "F.TXT", "f");
-    const auto result = drives.run(Script().key("F10 shift").menu("Copy").key("F10 shift").menu("Paste").key("F10").rclick(kLog).dismissMenu().quit());
+    const auto result = drives.run(Script()
+                                       .key("F10 shift")
+                                       .menu("Copy")
+                                       .key("F10 shift")
+                                       .menu("Paste")
+                                       .key("F10")
+                                       .rclick(kLog)
+                                       .dismissMenu()
+                                       .quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "menu \"Copy\" \"Paste\" \"Delete Disk\""), 3);
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "box "));
@@ -227,7 +250,14 @@ TEST_F(DeleteFiles, ShiftF10OpensTheMenuAndCopyAndPasteDoNothing) {
 }
 
 TEST_F(DeleteFiles, RightClickOnAnyControlOpensTheMenu) {
-    const auto result = drives.run(Script().rclick(kMultipleCopy).dismissMenu().rclick(kDiskPath).dismissMenu().rclick(kBeep).dismissMenu().quit());
+    const auto result = drives.run(Script()
+                                       .rclick(kMultipleCopy)
+                                       .dismissMenu()
+                                       .rclick(kDiskPath)
+                                       .dismissMenu()
+                                       .rclick(kBeep)
+                                       .dismissMenu()
+                                       .quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "menu \"Copy\" \"Paste\" \"Delete Disk\""), 3);
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "refused"));

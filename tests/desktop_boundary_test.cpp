@@ -19,9 +19,11 @@ using testdesk::TestDesktop;
 constexpr int kButton = 10, kEdit = 11, kList = 12, kLabel = 13;
 
 DialogTemplate flaggedTemplate() {
-    DialogTemplate dialog = testdesk::dialogTemplate(
-        7, {testdesk::pushButton(IDOK, "OK", BS_DEFPUSHBUTTON), testdesk::editField(kEdit, ES_READONLY),
-            testdesk::listBox(kList, 40), {"STATIC", "Centred", kLabel, SS_CENTER | WS_VISIBLE, 0, 10, 100, 60, 8}});
+    DialogTemplate dialog =
+        testdesk::dialogTemplate(7, {testdesk::pushButton(IDOK, "OK", BS_DEFPUSHBUTTON),
+                                     testdesk::editField(kEdit, ES_READONLY),
+                                     testdesk::listBox(kList, 40),
+                                     {"STATIC", "Centred", kLabel, SS_CENTER | WS_VISIBLE, 0, 10, 100, 60, 8}});
     dialog.items[2].exStyle = WS_EX_ACCEPTFILES;
     dialog.exStyle = WS_EX_TOOLWINDOW;
     dialog.style &= ~WS_SYSMENU;
@@ -230,7 +232,8 @@ TEST_F(DesktopBoundary, ADropIsRefusedBeforehandForFilesOutsideEveryDriveOrOnACo
     std::ofstream(inside) << "one";
     const desktop::Handle target = testdesk::handleOf(GetDlgItem(dialog, 1024));
     EXPECT_EQ(desk.screen().dropRefusal(target, {inside}), "");
-    EXPECT_EQ(desk.screen().dropRefusal(target, {sandbox.root + "/outside.txt"}), "no drive holds " + sandbox.root + "/outside.txt");
+    EXPECT_EQ(desk.screen().dropRefusal(target, {sandbox.root + "/outside.txt"}),
+              "no drive holds " + sandbox.root + "/outside.txt");
     EXPECT_EQ(desk.screen().dropRefusal(testdesk::handleOf(GetDlgItem(dialog, IDOK)), {inside}),
               "the control takes no dropped files");
     DestroyWindow(dialog);
@@ -238,7 +241,8 @@ TEST_F(DesktopBoundary, ADropIsRefusedBeforehandForFilesOutsideEveryDriveOrOnACo
 
 INT_PTR quitOnThirdTick(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-    if (message == WM_TIMER && ++*reinterpret_cast<int*>(GetWindowLongPtrA(dialog, GWLP_USERDATA)) == 3) PostQuitMessage(0);
+    if (message == WM_TIMER && ++*reinterpret_cast<int*>(GetWindowLongPtrA(dialog, GWLP_USERDATA)) == 3)
+        PostQuitMessage(0);
     return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
@@ -247,7 +251,8 @@ TEST(MinimalDesktop, WithNoStepsLeftTimeRunsToTheNextTimer) {
     desktop::minimal::MinimalDesktop desk;
     win32::attachDesktop(desk);
     int ticks = 0;
-    HWND dialog = testdesk::openDialog(testdesk::dialogTemplate(7, {}), nullptr, quitOnThirdTick, reinterpret_cast<LPARAM>(&ticks));
+    HWND dialog = testdesk::openDialog(testdesk::dialogTemplate(7, {}), nullptr, quitOnThirdTick,
+                                       reinterpret_cast<LPARAM>(&ticks));
     SetTimer(dialog, 1, 250, nullptr);
     testdesk::runUntilQuit();
     DestroyWindow(dialog);

@@ -103,17 +103,19 @@ TEST_P(DialogKeyCommands, SendTheirCommand) {
     EXPECT_EQ(commands, std::vector<int>{c.command}) << "expected exactly command " << c.command;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DialogKeyCommands,
-                         testing::Values(EnterCase{"EnterWithNoDefaultButtonIsOk", false, kFirstEdit, Key::Enter, IDOK},
-                                         EnterCase{"EnterGoesToTheDefaultButton", true, kFirstEdit, Key::Enter, kDefaultButton},
-                                         EnterCase{"EnterOnAFocusedPushButtonIsItsId", true, kPushButton, Key::Enter, kPushButton},
-                                         EnterCase{"EnterOnAPushButtonWithoutDefault", false, kPushButton, Key::Enter, kPushButton},
-                                         EnterCase{"EscapeIsCancel", true, kFirstEdit, Key::Escape, IDCANCEL},
-                                         EnterCase{"EscapeOnAPushButtonIsCancel", false, kPushButton, Key::Escape, IDCANCEL}),
-                         [](const testing::TestParamInfo<EnterCase>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DialogKeyCommands,
+    testing::Values(EnterCase{"EnterWithNoDefaultButtonIsOk", false, kFirstEdit, Key::Enter, IDOK},
+                    EnterCase{"EnterGoesToTheDefaultButton", true, kFirstEdit, Key::Enter, kDefaultButton},
+                    EnterCase{"EnterOnAFocusedPushButtonIsItsId", true, kPushButton, Key::Enter, kPushButton},
+                    EnterCase{"EnterOnAPushButtonWithoutDefault", false, kPushButton, Key::Enter, kPushButton},
+                    EnterCase{"EscapeIsCancel", true, kFirstEdit, Key::Escape, IDCANCEL},
+                    EnterCase{"EscapeOnAPushButtonIsCancel", false, kPushButton, Key::Escape, IDCANCEL}),
+    [](const testing::TestParamInfo<EnterCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DialogKeys, EnterOnADisabledDefaultButtonSendsNothing) {
-    open({testdesk::editField(kFirstEdit), testdesk::pushButton(kDefaultButton, "Default", BS_DEFPUSHBUTTON | WS_DISABLED)});
+    open({testdesk::editField(kFirstEdit),
+          testdesk::pushButton(kDefaultButton, "Default", BS_DEFPUSHBUTTON | WS_DISABLED)});
     press(Key::Enter);
     EXPECT_TRUE(commands.empty()) << "expected no command, got " << (commands.empty() ? 0 : commands.front());
 }
@@ -123,8 +125,8 @@ TEST_F(DialogKeys, EnterOnADisabledDefaultButtonSendsNothing) {
 TEST_F(DialogKeys, AKeyTypedInAnotherWindowGoesToThatWindow) {
     open({testdesk::editField(kFirstEdit), testdesk::pushButton(kPushButton, "Push")});
     std::vector<int> others;
-    HWND other = testdesk::openDialog(testdesk::dialogTemplate(2, {testdesk::pushButton(kDefaultButton, "Other")}), nullptr,
-                                      commandLogger, reinterpret_cast<LPARAM>(&others));
+    HWND other = testdesk::openDialog(testdesk::dialogTemplate(2, {testdesk::pushButton(kDefaultButton, "Other")}),
+                                      nullptr, commandLogger, reinterpret_cast<LPARAM>(&others));
     ASSERT_NE(other, nullptr);
     SetFocus(GetDlgItem(dialog, kFirstEdit));
     desktop::Input::Keystroke escape;

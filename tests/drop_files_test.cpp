@@ -26,9 +26,9 @@ TEST_F(DropFiles, OnlyTheFirstOfSeveralFilesIsCopied) {
     EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{"ONE.TXT"});
     EXPECT_EQ(drives.read('C', "CopyTemp/ONE.TXT"), "ONE.TXT");
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Reading ... "), 1);
-    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {"enable 102:1 0", "enable 102:1027 0", "enable 102:1019 0",
-                                                       logLine("Reading ... Z:\\\\in\\\\ONE.TXT"), "beep 880 10", "enable 102:1 1",
-                                                       "enable 102:1027 1", "enable 102:1019 1"}));
+    EXPECT_TRUE(scenario::HasConsecutiveLines(
+        result, {"enable 102:1 0", "enable 102:1027 0", "enable 102:1019 0", logLine("Reading ... Z:\\\\in\\\\ONE.TXT"),
+                 "beep 880 10", "enable 102:1 1", "enable 102:1027 1", "enable 102:1019 1"}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "list 102:1024 reset"));
 }
 
@@ -36,8 +36,9 @@ TEST_F(DropFiles, FolderGivesTheReadErrorLine) {
     drives.write('Z', "in/INSIDE.TXT", "i");
     const auto result = drives.run(Script().drop(kLog, onZ({"in"})).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {logLine("Reading ... Z:\\\\in"), logLine("Z:\\\\in  *** ERRROR READING***"),
-                                                       "beep 50 300", "beep 880 10"}));
+    EXPECT_TRUE(scenario::HasConsecutiveLines(
+        result,
+        {logLine("Reading ... Z:\\\\in"), logLine("Z:\\\\in  *** ERRROR READING***"), "beep 50 300", "beep 880 10"}));
     EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{});
 }
 
@@ -45,9 +46,9 @@ TEST_F(DropFiles, FolderWithErrorBoxTickedAlsoShowsTheBox) {
     drives.makeFolder('Z', "in");
     const auto result = drives.run(Script().click(kErrorBox).drop(kLog, onZ({"in"})).answer("OK").quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {logLine("Z:\\\\in  *** ERRROR READING***"), "beep 50 300",
-                                                       "box \"tandrel\" \"Z:\\\\in\\nRead Error\" OK EXCLAMATION", "answer \"OK\"",
-                                                       "beep 880 10"}));
+    EXPECT_TRUE(scenario::HasConsecutiveLines(
+        result, {logLine("Z:\\\\in  *** ERRROR READING***"), "beep 50 300",
+                 "box \"tandrel\" \"Z:\\\\in\\nRead Error\" OK EXCLAMATION", "answer \"OK\"", "beep 880 10"}));
 }
 
 TEST_F(DropFiles, NameAlreadyInTheTemporaryFolderIsReplacedAndTheRestKept) {
@@ -68,8 +69,9 @@ TEST_F(DropFiles, DropDuringAReadIsHandledAfterTheReadEnds) {
     drives.write('Z', "LATE.TXT", "late");
     const auto result = drives.run(Script().pump(2).drop(kLog, onZ({"LATE.TXT"})).click(kCopyFromDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {logLine("Reading ... a:\\\\A1.TXT"), logLine("End Of Reading"), "enable 102:1 1",
-                                                   logLine("Reading ... Z:\\\\LATE.TXT"), "beep 880 10", "enable 102:1 1"}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(
+        result, {logLine("Reading ... a:\\\\A1.TXT"), logLine("End Of Reading"), "enable 102:1 1",
+                 logLine("Reading ... Z:\\\\LATE.TXT"), "beep 880 10", "enable 102:1 1"}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "enable 102:1 1"), 2);
     EXPECT_EQ(drives.list('C', "CopyTemp"), (std::vector<std::string>{"A1.TXT", "A2.TXT", "A3.TXT", "LATE.TXT"}));
     EXPECT_EQ(drives.read('C', "CopyTemp/LATE.TXT"), "late");
@@ -95,7 +97,8 @@ TEST_F(DropFiles, LongPathIsCopiedWholeNotCut) {
     drives.write('Z', folder + "/" + dosPath.substr(0, 62).substr(dosPath.rfind('\\') + 1), "a cut name");
     const auto result = drives.run(Script().drop(kLog, onZ({longName})).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasConsecutiveLines(result, {logLine("Reading ... Z:\\\\" + folder + "\\\\LONGFILE.TXT"), "beep 880 10"}));
+    EXPECT_TRUE(scenario::HasConsecutiveLines(
+        result, {logLine("Reading ... Z:\\\\" + folder + "\\\\LONGFILE.TXT"), "beep 880 10"}));
     EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{"LONGFILE.TXT"});
     EXPECT_EQ(drives.read('C', "CopyTemp/LONGFILE.TXT"), "the long one");
 }
@@ -130,9 +133,9 @@ TEST_F(DropFiles, DropDuringASessionWriteIsHandledAfterTheWrite) {
                                        .quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     // The drop waits for the whole tick: the insertion tone ends it before the drop is read.
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"timer tick 2", logLine("End Of Copy"), "text 133:1047 \"Copying finished\"",
-                                                   "enable 102:1 1", "beep 200 40", logLine("Reading ... Z:\\\\LATE.TXT"),
-                                                   "beep 880 10"}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(
+        result, {"timer tick 2", logLine("End Of Copy"), "text 133:1047 \"Copying finished\"", "enable 102:1 1",
+                 "beep 200 40", logLine("Reading ... Z:\\\\LATE.TXT"), "beep 880 10"}));
     EXPECT_EQ(drives.list('D'), (std::vector<std::string>{"F1.TXT", "F2.TXT"}));
     EXPECT_EQ(drives.read('C', "CopyTemp/LATE.TXT"), "late");
 }

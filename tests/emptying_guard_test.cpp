@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 
 // Every item of an emptying walk removed as the program's emptying walks remove them; the
 // texts of the items met.
-std::vector<std::string> emptyingWalk(const char* pattern)
-{
+std::vector<std::string> emptyingWalk(const char* pattern) {
     std::vector<std::string> items;
     UncIterator iterator(pattern);
     for (iterator.Start(1, 1, 1, 0); !iterator.IsEnd(); iterator.Next()) {
@@ -49,8 +48,7 @@ struct StartCase {
 
 class EmptyingStart : public ::testing::TestWithParam<StartCase> {};
 
-TEST_P(EmptyingStart, IsRefusedExactlyWhereNoEmptyingMayStart)
-{
+TEST_P(EmptyingStart, IsRefusedExactlyWhereNoEmptyingMayStart) {
     DriveSandbox sandbox;
     fs::create_directories(sandbox.root + "/home/sub");
     fs::create_directories(sandbox.root + "/outside/sub");
@@ -62,8 +60,7 @@ TEST_P(EmptyingStart, IsRefusedExactlyWhereNoEmptyingMayStart)
 }
 
 void mapHome(DriveSandbox& sandbox) { sandbox.map('H', sandbox.root + "/home"); }
-void linkOutside(DriveSandbox& sandbox)
-{
+void linkOutside(DriveSandbox& sandbox) {
     ASSERT_EQ(symlink((sandbox.root + "/outside").c_str(), sandbox.path('A', "lnk").c_str()), 0);
 }
 
@@ -108,8 +105,7 @@ struct RefusedWalk {
 
 class RefusedWalks : public ::testing::TestWithParam<RefusedWalk> {};
 
-TEST_P(RefusedWalks, ListButRemoveNothing)
-{
+TEST_P(RefusedWalks, ListButRemoveNothing) {
     DriveSandbox sandbox;
     Canary canary(sandbox.root + "/home/canary");
     ASSERT_EQ(symlink(canary.folder().c_str(), sandbox.path('A', "lnk").c_str()), 0);
@@ -125,10 +121,11 @@ TEST_P(RefusedWalks, ListButRemoveNothing)
 INSTANTIATE_TEST_SUITE_P(Starts, RefusedWalks,
                          ::testing::Values(RefusedWalk{"ThroughALink", "a:\\lnk\\*.*", ERROR_CANT_RESOLVE_FILENAME},
                                            RefusedWalk{"AtHome", "H:\\*.*", ERROR_ACCESS_DENIED}),
-                         [](const ::testing::TestParamInfo<RefusedWalk>& testCase) { return std::string(testCase.param.name); });
+                         [](const ::testing::TestParamInfo<RefusedWalk>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
 
-TEST(EmptyingWalk, NeverStartedIteratorRemovesNothingThroughALink)
-{
+TEST(EmptyingWalk, NeverStartedIteratorRemovesNothingThroughALink) {
     DriveSandbox sandbox;
     Canary canary(sandbox.root + "/outside");
     ASSERT_EQ(symlink(canary.folder().c_str(), sandbox.path('A', "lnk").c_str()), 0);
@@ -147,18 +144,14 @@ struct BoundInside {
 
 class BindMounts : public ::testing::TestWithParam<BoundInside> {};
 
-TEST_P(BindMounts, AreNeverEnteredNorEmptied)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "a bind mount needs root";
+TEST_P(BindMounts, AreNeverEnteredNorEmptied) {
+    if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
     DriveSandbox sandbox;
     Canary canary(sandbox.root + "/home/canary");
     sandbox.write(sandbox.path('A', "OWN.TXT"));
     const std::string bound = sandbox.path('A', "bound");
-    if (GetParam().file)
-        sandbox.write(bound, "");
-    else
-        fs::create_directories(bound);
+    if (GetParam().file) sandbox.write(bound, "");
+    else fs::create_directories(bound);
     if (!sandbox.bindMount(GetParam().source(sandbox, canary), bound))
         GTEST_SKIP() << "cannot make a bind mount here: " << std::strerror(errno);
     std::vector<std::string> items = emptyingWalk("a:\\*.*");
@@ -171,7 +164,8 @@ TEST_P(BindMounts, AreNeverEnteredNorEmptied)
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, BindMounts,
-    ::testing::Values(BoundInside{"FolderOfTheSameFileSystem", [](DriveSandbox&, const Canary& c) { return c.folder(); }, false},
+    ::testing::Values(BoundInside{"FolderOfTheSameFileSystem",
+                                  [](DriveSandbox&, const Canary& c) { return c.folder(); }, false},
                       BoundInside{"HomeFolder", [](DriveSandbox& s, const Canary&) { return s.root + "/home"; }, false},
                       BoundInside{"ReadOnlyFile", [](DriveSandbox&, const Canary& c) { return c.path("KEY"); }, true}),
     [](const ::testing::TestParamInfo<BoundInside>& testCase) { return std::string(testCase.param.name); });
@@ -187,8 +181,7 @@ struct OutsideName {
 
 class OutsideNames : public ::testing::TestWithParam<OutsideName> {};
 
-TEST_P(OutsideNames, GoWithoutAnyChangeToTheOutsideFile)
-{
+TEST_P(OutsideNames, GoWithoutAnyChangeToTheOutsideFile) {
     DriveSandbox sandbox;
     Canary canary(sandbox.root + "/outside");
     const std::string name = sandbox.path('A', GetParam().inTree);
@@ -201,14 +194,14 @@ TEST_P(OutsideNames, GoWithoutAnyChangeToTheOutsideFile)
     EXPECT_TRUE(canary.IsIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, OutsideNames,
-                         ::testing::Values(OutsideName{"ReadOnlyHardLink", "KEY", "KEY", true},
-                                           OutsideName{"ReadOnlyHardLinkInASubFolder", "sub/IN.TXT", "locked/IN.TXT", true},
-                                           OutsideName{"LinkToAReadOnlyFile", "KEY", "KEY", false}),
-                         [](const ::testing::TestParamInfo<OutsideName>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutsideNames,
+    ::testing::Values(OutsideName{"ReadOnlyHardLink", "KEY", "KEY", true},
+                      OutsideName{"ReadOnlyHardLinkInASubFolder", "sub/IN.TXT", "locked/IN.TXT", true},
+                      OutsideName{"LinkToAReadOnlyFile", "KEY", "KEY", false}),
+    [](const ::testing::TestParamInfo<OutsideName>& testCase) { return std::string(testCase.param.name); });
 
-TEST(AttributeChange, OfALinkNeverReachesItsTarget)
-{
+TEST(AttributeChange, OfALinkNeverReachesItsTarget) {
     DriveSandbox sandbox;
     Canary canary(sandbox.root + "/outside");
     ASSERT_EQ(symlink(canary.path("KEY").c_str(), sandbox.path('A', "KEY").c_str()), 0);
@@ -229,10 +222,8 @@ struct Swap {
 class RenameRace : public ::testing::TestWithParam<Swap> {};
 
 // A tree of files, a read-only file and sub-folders under A:\work.
-void makeWorkTree(const DriveSandbox& sandbox)
-{
-    for (int i = 0; i < 6; ++i)
-        sandbox.write(sandbox.path('A', "work/f" + std::to_string(i)));
+void makeWorkTree(const DriveSandbox& sandbox) {
+    for (int i = 0; i < 6; ++i) sandbox.write(sandbox.path('A', "work/f" + std::to_string(i)));
     sandbox.write(sandbox.path('A', "work/ro.txt"));
     chmod(sandbox.path('A', "work/ro.txt").c_str(), 0444);
     for (int s = 0; s < 4; ++s)
@@ -240,8 +231,7 @@ void makeWorkTree(const DriveSandbox& sandbox)
             sandbox.write(sandbox.path('A', "work/s" + std::to_string(s) + "/x" + std::to_string(i)));
 }
 
-TEST_P(RenameRace, NeverReachesTheOutside)
-{
+TEST_P(RenameRace, NeverReachesTheOutside) {
     DriveSandbox sandbox;
     Canary canary(sandbox.root + "/outside");
     const std::string swapped = sandbox.path('A', GetParam().swapped);
@@ -252,8 +242,7 @@ TEST_P(RenameRace, NeverReachesTheOutside)
         std::atomic<bool> stop{false};
         std::thread swapper([&] {
             while (!stop.load()) {
-                if (rename(swapped.c_str(), away.c_str()) != 0)
-                    continue;
+                if (rename(swapped.c_str(), away.c_str()) != 0) continue;
                 symlink(target.c_str(), swapped.c_str());
                 std::this_thread::yield();
                 unlink(swapped.c_str());
@@ -274,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(Names, RenameRace,
                          ::testing::Values(Swap{"SubFolder", "a:\\work\\*.*", "work/s2", ""},
                                            Swap{"ReadOnlyFile", "a:\\work\\*.*", "work/ro.txt", "KEY"},
                                            Swap{"StartingFolder", "a:\\work\\*.*", "work", ""}),
-                         [](const ::testing::TestParamInfo<Swap>& testCase) { return std::string(testCase.param.name); });
+                         [](const ::testing::TestParamInfo<Swap>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
 
 }  // namespace

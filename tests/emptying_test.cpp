@@ -58,9 +58,9 @@ public:
 struct Refusal {
     const char* name;
     std::function<void(Emptying&)> prepare;
-    const char* script;      // the operator's part up to the refusal; "@" is the scenario's root
-    const char* location;    // as the refusal box names it, escaped as in the transcript
-    bool throughLink;        // the reason: a link on the way, or the root or home folder
+    const char* script;               // the operator's part up to the refusal; "@" is the scenario's root
+    const char* location;             // as the refusal box names it, escaped as in the transcript
+    bool throughLink;                 // the reason: a link on the way, or the root or home folder
     std::vector<std::string> after;   // transcript lines that follow the refusal, in order
     std::vector<std::string> absent;  // texts no transcript line holds
 };
@@ -98,39 +98,75 @@ const char kCancelled[] = "box \"tandrel\" \"Copying Cancelled\\n\" OK EXCLAMATI
 
 INSTANTIATE_TEST_SUITE_P(
     Places, Refusals,
-    ::testing::Values(
-        Refusal{"DeleteBeforeCopyOntoHome", [](Emptying& fixture) { fixture.drives.map('D', fixture.drives.root() + "/home"); },
-                "type 1000 \"d:\\\\\"\nclick 1049\nclick 1019\n", "d:", false,
-                {"enable 102:1019 1"}, {"Writing ... "}},
-        Refusal{"DeleteBeforeCopyOntoTheFolderThatHoldsHome", [](Emptying& fixture) { fixture.drives.map('D', fixture.drives.root()); },
-                "type 1000 \"d:\\\\\"\nclick 1049\nclick 1019\n", "d:", false, {"enable 102:1019 1"}, {"Writing ... "}},
-        Refusal{"DeleteBeforeCopyInASeekingSession", nothing,
-                "eject A\nclick 1048\nclick 1049\nclick 1042\ninsert A \"@/home\"\nwait 1500\n", "a:", false,
-                {kCancelled, "answer \"OK\""}, {"Writing ... "}},
-        Refusal{"DeleteBeforeCopyInTheManualLoop", [](Emptying& fixture) { fixture.drives.map('D', fixture.drives.root() + "/home"); },
-                "type 1000 \"d:\\\\\"\nclick 1049\nclick 1042\n", "d:", false, {"enable 102:1019 1"},
-                {"Writing ... ", "Insert new disk"}},
-        Refusal{"DeleteBeforeCopyThroughALink", [](Emptying& fixture) { fixture.linkTo(fixture.outside.folder(), 'A', "lnk"); },
-                "type 1000 \"a:\\\\lnk\"\nclick 1049\nclick 1019\n", "a:\\\\lnk", true, {"enable 102:1019 1"},
-                {"Writing ... "}},
-        Refusal{"ReadingIntoATemporaryFolderThatIsALink",
-                [](Emptying& fixture) {
-                    fs::remove_all(fixture.drives.folder('C') + "/CopyTemp");
-                    fixture.linkTo(fixture.outside.folder(), 'C', "CopyTemp");
-                },
-                "click 1027\n", "C:\\\\CopyTemp", true, {"enable 102:1027 1"}, {"Reading ... ", "End Of Reading"}},
-        Refusal{"VerifyingIntoAVerificationFolderThatIsALink",
-                [](Emptying& fixture) { fixture.linkTo(fixture.outside.folder(), 'C', "CopyVer"); },
-                "click 1044\nclick 1019\n", "C:\\\\CopyVer", true, {"enable 102:1019 1"}, {"Verifying ... ", "VERIFY DISK OK"}},
-        Refusal{"DeleteDiskPathThroughALink", [](Emptying& fixture) { fixture.linkTo(fixture.outside.folder(), 'A', "lnk"); },
-                "type 1000 \"a:\\\\lnk\\\\\"\nrclick 1024\nmenu \"Delete Disk/Path\"\n", "a:\\\\lnk\\\\", true, {},
-                {"Finished ! "}},
-        Refusal{"DeleteDiskTemporaryThatIsALink",
-                [](Emptying& fixture) {
-                    fs::remove_all(fixture.drives.folder('C') + "/CopyTemp");
-                    fixture.linkTo(fixture.outside.folder(), 'C', "CopyTemp");
-                },
-                "rclick 1024\nmenu \"Delete Disk/Temporary\"\n", "C:\\\\CopyTemp", true, {}, {"Finished ! "}}),
+    ::testing::Values(Refusal{"DeleteBeforeCopyOntoHome",
+                              [](Emptying& fixture) { fixture.drives.map('D', fixture.drives.root() + "/home"); },
+                              "type 1000 \"d:\\\\\"\nclick 1049\nclick 1019\n",
+                              "d:",
+                              false,
+                              {"enable 102:1019 1"},
+                              {"Writing ... "}},
+                      Refusal{"DeleteBeforeCopyOntoTheFolderThatHoldsHome",
+                              [](Emptying& fixture) { fixture.drives.map('D', fixture.drives.root()); },
+                              "type 1000 \"d:\\\\\"\nclick 1049\nclick 1019\n",
+                              "d:",
+                              false,
+                              {"enable 102:1019 1"},
+                              {"Writing ... "}},
+                      Refusal{"DeleteBeforeCopyInASeekingSession",
+                              nothing,
+                              "eject A\nclick 1048\nclick 1049\nclick 1042\ninsert A \"@/home\"\nwait 1500\n",
+                              "a:",
+                              false,
+                              {kCancelled, "answer \"OK\""},
+                              {"Writing ... "}},
+                      Refusal{"DeleteBeforeCopyInTheManualLoop",
+                              [](Emptying& fixture) { fixture.drives.map('D', fixture.drives.root() + "/home"); },
+                              "type 1000 \"d:\\\\\"\nclick 1049\nclick 1042\n",
+                              "d:",
+                              false,
+                              {"enable 102:1019 1"},
+                              {"Writing ... ", "Insert new disk"}},
+                      Refusal{"DeleteBeforeCopyThroughALink",
+                              [](Emptying& fixture) { fixture.linkTo(fixture.outside.folder(), 'A', "lnk"); },
+                              "type 1000 \"a:\\\\lnk\"\nclick 1049\nclick 1019\n",
+                              "a:\\\\lnk",
+                              true,
+                              {"enable 102:1019 1"},
+                              {"Writing ... "}},
+                      Refusal{"ReadingIntoATemporaryFolderThatIsALink",
+                              [](Emptying& fixture) {
+                                  fs::remove_all(fixture.drives.folder('C') + "/CopyTemp");
+                                  fixture.linkTo(fixture.outside.folder(), 'C', "CopyTemp");
+                              },
+                              "click 1027\n",
+                              "C:\\\\CopyTemp",
+                              true,
+                              {"enable 102:1027 1"},
+                              {"Reading ... ", "End Of Reading"}},
+                      Refusal{"VerifyingIntoAVerificationFolderThatIsALink",
+                              [](Emptying& fixture) { fixture.linkTo(fixture.outside.folder(), 'C', "CopyVer"); },
+                              "click 1044\nclick 1019\n",
+                              "C:\\\\CopyVer",
+                              true,
+                              {"enable 102:1019 1"},
+                              {"Verifying ... ", "VERIFY DISK OK"}},
+                      Refusal{"DeleteDiskPathThroughALink",
+                              [](Emptying& fixture) { fixture.linkTo(fixture.outside.folder(), 'A', "lnk"); },
+                              "type 1000 \"a:\\\\lnk\\\\\"\nrclick 1024\nmenu \"Delete Disk/Path\"\n",
+                              "a:\\\\lnk\\\\",
+                              true,
+                              {},
+                              {"Finished ! "}},
+                      Refusal{"DeleteDiskTemporaryThatIsALink",
+                              [](Emptying& fixture) {
+                                  fs::remove_all(fixture.drives.folder('C') + "/CopyTemp");
+                                  fixture.linkTo(fixture.outside.folder(), 'C', "CopyTemp");
+                              },
+                              "rclick 1024\nmenu \"Delete Disk/Temporary\"\n",
+                              "C:\\\\CopyTemp",
+                              true,
+                              {},
+                              {"Finished ! "}}),
     [](const ::testing::TestParamInfo<Refusal>& testCase) { return std::string(testCase.param.name); });
 
 // A read-only file on the target that is another name of an outside file goes, and the outside
@@ -139,7 +175,8 @@ TEST_F(Emptying, DeleteBeforeCopyRemovesAReadOnlyHardLinkAndLeavesItsOtherNameAl
     ASSERT_EQ(link(outside.path("KEY").c_str(), (drives.folder('A') + "/KEY").c_str()), 0) << std::strerror(errno);
     const auto result = drives.run(Script().click(kDeleteBeforeCopy).click(kCopyToDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Deleting ... a:\\\\KEY\"", "list 102:1024 add \"End Of Copy\""}));
+    EXPECT_TRUE(
+        HasLinesInOrder(result, {"list 102:1024 add \"Deleting ... a:\\\\KEY\"", "list 102:1024 add \"End Of Copy\""}));
     EXPECT_EQ(drives.list('A'), std::vector<std::string>{"MASTER.TXT"});
     EXPECT_TRUE(outside.IsIntact());
     EXPECT_TRUE(home.IsIntact());
@@ -159,7 +196,8 @@ TEST_F(Emptying, DeleteBeforeCopyNeverGoesIntoABindMount) {
     } unmount{bound};
     const auto result = drives.run(Script().click(kDeleteBeforeCopy).click(kCopyToDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Deleting ... a:\\\\bound\\\\\"", "list 102:1024 add \"End Of Copy\""}));
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"list 102:1024 add \"Deleting ... a:\\\\bound\\\\\"", "list 102:1024 add \"End Of Copy\""}));
     EXPECT_TRUE(HasNoLineContaining(result, "NOTES.TXT")) << "expected nothing from inside the mount";
     EXPECT_FALSE(drives.exists('A', "ON_DISK.TXT"));
     EXPECT_TRUE(outside.IsIntact());
@@ -178,7 +216,8 @@ struct MediumSwap {
 class MediumSwaps : public ::testing::TestWithParam<MediumSwap> {
 protected:
     void SetUp() override {
-        for (const char* name : {"F1.TXT", "F2.TXT", "F3.TXT", "F4.TXT"}) drives.write('C', std::string("CopyTemp/") + name, name);
+        for (const char* name : {"F1.TXT", "F2.TXT", "F3.TXT", "F4.TXT"})
+            drives.write('C', std::string("CopyTemp/") + name, name);
         drives.makeFolder('D', "");
         drives.makeFolder('E', "");
     }
@@ -190,7 +229,8 @@ protected:
 // disk fails.
 TEST_P(MediumSwaps, FailEveryFileLeftAndTheDisk) {
     const MediumSwap& swap = GetParam();
-    const std::string script = withRoot(std::string("insert A \"@/drive_d\"\n") + swap.before + swap.start + swap.end, drives.root());
+    const std::string script =
+        withRoot(std::string("insert A \"@/drive_d\"\n") + swap.before + swap.start + swap.end, drives.root());
     const auto result = drives.run(script);
     EXPECT_EQ(result.status, 0) << result.errors;
 
@@ -203,7 +243,8 @@ TEST_P(MediumSwaps, FailEveryFileLeftAndTheDisk) {
         if (writeBegun && (line == "insert A" || line == "eject A")) swapped = true;
         if (line.rfind(writing, 0) != 0) continue;
         const std::string name = line.substr(writing.size(), line.find(' ', writing.size()) - writing.size());
-        const bool errorLine = i + 1 < result.lines.size() && result.lines[i + 1].find("*** ERROR WRITING ***") != std::string::npos;
+        const bool errorLine =
+            i + 1 < result.lines.size() && result.lines[i + 1].find("*** ERROR WRITING ***") != std::string::npos;
         if (swapped) {
             EXPECT_TRUE(errorLine) << "expected " << name << ", written after the swap, to fail";
             EXPECT_FALSE(drives.exists('D', name)) << "expected " << name << " nowhere";
@@ -217,10 +258,8 @@ TEST_P(MediumSwaps, FailEveryFileLeftAndTheDisk) {
     EXPECT_GT(failed, 0) << "expected the swap to fall inside the write";
     EXPECT_EQ(failed + written, 4);
     EXPECT_EQ(drives.list('E'), std::vector<std::string>{}) << "expected nothing on the second medium";
-    if (swap.session)
-        EXPECT_TRUE(HasLinesInOrder(result, {"box \"tandrel\" \"Copying Cancelled\\n\" OK EXCLAMATION"}));
-    else
-        EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"End Of Copy\"", "enable 102:1019 1"}));
+    if (swap.session) EXPECT_TRUE(HasLinesInOrder(result, {"box \"tandrel\" \"Copying Cancelled\\n\" OK EXCLAMATION"}));
+    else EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"End Of Copy\"", "enable 102:1019 1"}));
 }
 
 // The pump counts place the swap: "Copy To Disk" drains the queue once for each file it counts,
@@ -232,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
         MediumSwap{"AfterTheFirstFile", "pump 7 insert A \"@/drive_e\"\n", "click 1019\n", "click 1\n", false},
         MediumSwap{"AfterTheThirdFile", "pump 12 insert A \"@/drive_e\"\n", "click 1019\n", "click 1\n", false},
         MediumSwap{"TakenOut", "pump 8 eject A\n", "click 1019\n", "click 1\n", false},
-        MediumSwap{"InASeekingSession", "eject A\nclick 1048\nclick 1042\ninsert A \"@/drive_d\"\npump 4 insert A \"@/drive_e\"\n",
+        MediumSwap{"InASeekingSession",
+                   "eject A\nclick 1048\nclick 1042\ninsert A \"@/drive_d\"\npump 4 insert A \"@/drive_e\"\n",
                    "wait 1500\n", "answer \"OK\"\nclick 1\n", true}),
     [](const ::testing::TestParamInfo<MediumSwap>& testCase) { return std::string(testCase.param.name); });
 

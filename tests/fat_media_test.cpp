@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,7 +43,8 @@ std::string findProgram(const std::string& name) {
 std::string missingPieces() {
     std::string missing;
     if (::access(kKernel, X_OK) != 0 || !fs::is_directory(kModules)) missing += " user-mode-linux";
-    for (const char* tool : {"modprobe", "dmsetup", "mkfs.fat", "fsck.fat", "mcopy", "mdir", "mattrib", "mtype", "mkfs.ext4", "setpriv"})
+    for (const char* tool :
+         {"modprobe", "dmsetup", "mkfs.fat", "fsck.fat", "mcopy", "mdir", "mattrib", "mtype", "mkfs.ext4", "setpriv"})
         if (findProgram(tool).empty()) missing += std::string(" ") + tool;
     return missing;
 }
@@ -91,7 +92,8 @@ public:
         std::string folder = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tandrel-fat-XXXXXX";
         if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         root = folder;
-        for (const char* name : {"home", "config", "data", "tmp", "z", "scripts", "mnt", "modules/lib"}) fs::create_directories(root + "/" + name);
+        for (const char* name : {"home", "config", "data", "tmp", "z", "scripts", "mnt", "modules/lib"})
+            fs::create_directories(root + "/" + name);
         fs::create_directory_symlink(kModules, root + "/modules/lib/modules");
         ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
     }
@@ -126,25 +128,30 @@ public:
     }
     // An ext4 image holding the host folder `tree`.
     std::string ext4Image(const std::string& name, const std::string& tree, int megabytes) {
-        const Output made = tool({"mkfs.ext4", "-q", "-F", "-d", path(tree), path(name), std::to_string(megabytes) + "M"});
+        const Output made =
+            tool({"mkfs.ext4", "-q", "-F", "-d", path(tree), path(name), std::to_string(megabytes) + "M"});
         if (made.status != 0) ADD_FAILURE() << "mkfs.ext4 " << name << ": " << made.text;
         return attach(name);
     }
     // Puts a file onto an image with mcopy, keeping the host file's time.
-    void put(const std::string& image, const std::string& dosName, const std::string& content, const char* touchTime = nullptr) {
+    void put(const std::string& image, const std::string& dosName, const std::string& content,
+             const char* touchTime = nullptr) {
         write("host-files/" + dosName, content);
         if (touchTime != nullptr) tool({"touch", "-d", touchTime, path("host-files/" + dosName)});
-        const Output copied = tool({"mcopy", "-m", "-o", "-i", path(image), path("host-files/" + dosName), "::" + dosName});
+        const Output copied =
+            tool({"mcopy", "-m", "-o", "-i", path(image), path("host-files/" + dosName), "::" + dosName});
         if (copied.status != 0) ADD_FAILURE() << "mcopy " << dosName << ": " << copied.text;
     }
 
     // Lines of the init script, run in order after the common start.
     void step(const std::string& line) { m_steps += line + "\n"; }
     // Mounts a device on a folder of the bed and records whether the mount really happened.
-    std::string mount(const std::string& device, const std::string& type, const std::string& point, const std::string& options = "") {
+    std::string mount(const std::string& device, const std::string& type, const std::string& point,
+                      const std::string& options = "") {
         const std::string folder = path("mnt/" + point);
         fs::create_directories(folder);
-        step("mount -t " + type + (options.empty() ? "" : " -o " + options) + " " + device + " " + folder + " 2>>" + path("boot-errors"));
+        step("mount -t " + type + (options.empty() ? "" : " -o " + options) + " " + device + " " + folder + " 2>>" +
+             path("boot-errors"));
         step("grep -q ' " + folder + " " + type + " ' /proc/mounts && echo " + point + " >> " + path("mounted"));
         return folder;
     }
@@ -157,16 +164,20 @@ public:
     // The program headless with `script`, drives as flags ("A=folder"); its transcript is kept.
     // An ordinary user (uid kOrdinaryUser) has no privilege to step over file permissions, as
     // root has; the bed's own folders are opened to it.
-    void program(const std::string& name, const std::vector<std::string>& drives, const std::string& script, bool asOrdinaryUser = false) {
+    void program(const std::string& name, const std::vector<std::string>& drives, const std::string& script,
+                 bool asOrdinaryUser = false) {
         write("scripts/" + name + ".txt", script);
         if (asOrdinaryUser)
-            step("chmod 755 " + root + " " + path("scripts") + " && chmod 777 " + path("home") + " " + path("config") + " " + path("data") +
-                 " " + path("tmp"));
-        const std::string user = asOrdinaryUser ? "setpriv --reuid=" + kOrdinaryUser + " --regid=" + kOrdinaryUser + " --clear-groups " : "";
-        std::string line = "HOME=" + path("home") + " XDG_CONFIG_HOME=" + path("config") + " XDG_DATA_HOME=" + path("data") +
-                           " TMPDIR=" + path("tmp") + " " + user + TANDREL_BINARY + " --headless --drive Z=" + path("z");
+            step("chmod 755 " + root + " " + path("scripts") + " && chmod 777 " + path("home") + " " + path("config") +
+                 " " + path("data") + " " + path("tmp"));
+        const std::string user =
+            asOrdinaryUser ? "setpriv --reuid=" + kOrdinaryUser + " --regid=" + kOrdinaryUser + " --clear-groups " : "";
+        std::string line = "HOME=" + path("home") + " XDG_CONFIG_HOME=" + path("config") +
+                           " XDG_DATA_HOME=" + path("data") + " TMPDIR=" + path("tmp") + " " + user + TANDREL_BINARY +
+                           " --headless --drive Z=" + path("z");
         for (const auto& drive : drives) line += " --drive " + drive;
-        line += " --script " + path("scripts/" + name + ".txt") + " > " + path(name + ".transcript") + " 2>" + path(name + ".errors");
+        line += " --script " + path("scripts/" + name + ".txt") + " > " + path(name + ".transcript") + " 2>" +
+                path(name + ".errors");
         step(line);
         step("echo $? > " + path(name + ".status"));
     }
@@ -181,27 +192,33 @@ public:
     // Boots, runs every step and powers off. False, with the reason, when the kernel did not
     // get through the script.
     bool boot(std::string& why) {
-        std::string script = "#!/bin/sh\nexport PATH=/usr/sbin:/usr/bin:/sbin:/bin\n"
-                             "mount -t proc proc /proc\nmount -t sysfs sys /sys\nmount -t tmpfs dev /dev\n"
-                             "mknod /dev/null c 1 3\nmknod /dev/zero c 1 5\nmknod /dev/urandom c 1 9\nmkdir /dev/mapper\n";
+        std::string script =
+            "#!/bin/sh\nexport PATH=/usr/sbin:/usr/bin:/sbin:/bin\n"
+            "mount -t proc proc /proc\nmount -t sysfs sys /sys\nmount -t tmpfs dev /dev\n"
+            "mknod /dev/null c 1 3\nmknod /dev/zero c 1 5\nmknod /dev/urandom c 1 9\nmkdir /dev/mapper\n";
         for (int i = 0; i < static_cast<int>(m_disks.size()); ++i)
-            script += "mknod /dev/ubd" + std::string(1, static_cast<char>('a' + i)) + " b 98 " + std::to_string(i * 16) + "\n";
+            script += "mknod /dev/ubd" + std::string(1, static_cast<char>('a' + i)) + " b 98 " +
+                      std::to_string(i * 16) + "\n";
         for (const char* module : {"vfat", "nls_cp437", "nls_iso8859-1", "ext4", "dm-mod", "dm-flakey", "dm-dust"})
             script += "modprobe -d " + path("modules") + " " + module + " 2>>" + path("boot-errors") + "\n";
-        script += "minor=$(sed -n 's/^ *\\([0-9]*\\) device-mapper$/\\1/p' /proc/misc)\n"
-                  "[ -n \"$minor\" ] && mknod /dev/mapper/control c 10 $minor\n";
+        script +=
+            "minor=$(sed -n 's/^ *\\([0-9]*\\) device-mapper$/\\1/p' /proc/misc)\n"
+            "[ -n \"$minor\" ] && mknod /dev/mapper/control c 10 $minor\n";
         script += m_steps;
         script += "sync\necho done > " + path("finished") + "\npoweroff -f\n";
         write("init.sh", script);
         fs::permissions(path("init.sh"), fs::perms::owner_all);
 
-        std::vector<std::string> args = {kKernel, "mem=512M", "rootfstype=hostfs", "rootflags=/", "rw", "init=" + path("init.sh")};
-        for (std::size_t i = 0; i < m_disks.size(); ++i) args.push_back("ubd" + std::to_string(i) + "=" + path(m_disks[i]));
+        std::vector<std::string> args = {kKernel,       "mem=512M", "rootfstype=hostfs",
+                                         "rootflags=/", "rw",       "init=" + path("init.sh")};
+        for (std::size_t i = 0; i < m_disks.size(); ++i)
+            args.push_back("ubd" + std::to_string(i) + "=" + path(m_disks[i]));
         args.insert(args.end(), {"con=null", "con0=null,fd:1", "quiet"});
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env = {"TMPDIR=" + path("tmp"), "HOME=" + path("home"), "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+        std::vector<std::string> env = {"TMPDIR=" + path("tmp"), "HOME=" + path("home"),
+                                        "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
         std::vector<char*> envp;
         for (auto& entry : env) envp.push_back(entry.data());
         envp.push_back(nullptr);
@@ -290,29 +307,32 @@ void expectCleanFileSystem(const UmlBed& bed, const std::string& image) {
 }
 
 // mdir's listing with every entry, hidden ones included.
-std::string listingOf(const UmlBed& bed, const std::string& image) { return bed.tool({"mdir", "-a", "-i", bed.path(image), "::"}).text; }
+std::string listingOf(const UmlBed& bed, const std::string& image) {
+    return bed.tool({"mdir", "-a", "-i", bed.path(image), "::"}).text;
+}
 
 void expectNoTemporaryFile(const UmlBed& bed, const std::string& image) {
     const std::string listing = listingOf(bed, image);
-    EXPECT_EQ(listing.find("~TD"), std::string::npos) << "expected no temporary file left on " << image << ", got:\n" << listing;
+    EXPECT_EQ(listing.find("~TD"), std::string::npos) << "expected no temporary file left on " << image << ", got:\n"
+                                                      << listing;
 }
 
-#define SKIP_WITHOUT_BED()                                                                                      \
-    do {                                                                                                        \
-        if (const std::string missing = missingPieces(); !missing.empty())                                      \
-            GTEST_SKIP() << "the FAT test bed needs" << missing << " (scripts/setup.sh installs them)";         \
+#define SKIP_WITHOUT_BED()                                                                                       \
+    do {                                                                                                         \
+        if (const std::string missing = missingPieces(); !missing.empty())                                       \
+            GTEST_SKIP() << "the FAT test bed needs" << missing << " (scripts/setup.sh installs them)";          \
         if (::geteuid() != 0) GTEST_SKIP() << "the FAT test bed mounts inside user-mode Linux and runs as root"; \
     } while (0)
 
 // A program that prints nothing at all never started inside user-mode Linux (a sanitizer
 // build cannot map its shadow memory there): no verdict on the media. Once it has started, a
 // short transcript is a failure like any other.
-#define BOOT_OR_SKIP(bed, firstRun)                                                                       \
-    do {                                                                                                  \
-        std::string why;                                                                                  \
-        if (!(bed).boot(why)) GTEST_SKIP() << why;                                                        \
-        const std::string errors = scenario::slurp((bed).path(std::string(firstRun) + ".errors"));       \
-        if ((bed).transcript(firstRun).empty())                                                           \
+#define BOOT_OR_SKIP(bed, firstRun)                                                                          \
+    do {                                                                                                     \
+        std::string why;                                                                                     \
+        if (!(bed).boot(why)) GTEST_SKIP() << why;                                                           \
+        const std::string errors = scenario::slurp((bed).path(std::string(firstRun) + ".errors"));           \
+        if ((bed).transcript(firstRun).empty())                                                              \
             GTEST_SKIP() << "the program does not start inside user-mode Linux:\n" << errors.substr(0, 600); \
     } while (0)
 
@@ -373,10 +393,12 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
     const auto floppy = [&](const std::string& point) { return "A=" + bed.path("mnt/" + point); };
     const auto stick = [&](const std::string& point) { return "D=" + bed.path("mnt/" + point) + ",mountpoint"; };
     // Read from B:, then out to a blank floppy with "Verify (slow)", and to both sticks.
-    bed.program("attributes", {"C=" + c + "/attributes", floppy("blank"), "B=" + bed.path("mnt/source"), stick("fat16")},
+    bed.program("attributes",
+                {"C=" + c + "/attributes", floppy("blank"), "B=" + bed.path("mnt/source"), stick("fat16")},
                 "type 1000 \"b:\\\\\"\nclick 1027\ntype 1000 \"a:\\\\\"\nclick 1044\nclick 1019\n"
                 "type 1000 \"d:\\\\\"\nclick 1019\nanswer \"OK\"\nclick 1\n");
-    bed.program("attributes32", {"C=" + c + "/attributes", stick("fat32")}, "type 1000 \"d:\\\\\"\nclick 1019\nanswer \"OK\"\nclick 1\n");
+    bed.program("attributes32", {"C=" + c + "/attributes", stick("fat32")},
+                "type 1000 \"d:\\\\\"\nclick 1019\nanswer \"OK\"\nclick 1\n");
     // The same as an ordinary user, with a floppy mounted for that user as a desktop mounts one.
     bed.program("user", {"C=" + c + "/user", floppy("user"), "B=" + bed.path("mnt/source")},
                 "type 1000 \"b:\\\\\"\nclick 1027\ntype 1000 \"a:\\\\\"\nclick 1044\nclick 1019\nclick 1\n", true);
@@ -385,14 +407,17 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
     bed.program("case", {"C=" + c + "/case", floppy("case")}, "click 1019\nclick 1\n");
     bed.program("root", {"C=" + c + "/root", floppy("root")}, "click 1044\nclick 1019\nclick 1\n");
     bed.program("rootAgain", {"C=" + c + "/root", floppy("root")}, "click 1044\nclick 1019\nclick 1\n");
-    bed.step("umount " + bed.path("mnt/blank") + " " + bed.path("mnt/user") + " " + bed.path("mnt/fat16") + " " + bed.path("mnt/fat32") + " " + bed.path("mnt/full") +
-             " " + bed.path("mnt/small") + " " + bed.path("mnt/case") + " " + bed.path("mnt/root") + " " + bed.path("mnt/source") + " " + c);
+    bed.step("umount " + bed.path("mnt/blank") + " " + bed.path("mnt/user") + " " + bed.path("mnt/fat16") + " " +
+             bed.path("mnt/fat32") + " " + bed.path("mnt/full") + " " + bed.path("mnt/small") + " " +
+             bed.path("mnt/case") + " " + bed.path("mnt/root") + " " + bed.path("mnt/source") + " " + c);
     BOOT_OR_SKIP(bed, "attributes");
     for (const char* point : {"c", "source", "blank", "user", "fat16", "fat32", "full", "small", "case", "root"})
-        ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted by the kernel's own driver; boot errors:\n" << bed.bootErrors();
+        ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted by the kernel's own driver; boot errors:\n"
+                                        << bed.bootErrors();
 
     {
-        SCOPED_TRACE("a disk read into C:\\CopyTemp on ext4 and written out again keeps names, contents, attributes, times");
+        SCOPED_TRACE(
+            "a disk read into C:\\CopyTemp on ext4 and written out again keeps names, contents, attributes, times");
         for (const char* run : {"attributes", "user"}) {
             const std::string log = bed.transcript(run);
             EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << run << ":\n" << log;
@@ -410,14 +435,16 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
             EXPECT_EQ(attributesOf(bed, image, "PLAIN.TXT"), "");
             EXPECT_EQ(attributesOf(bed, image, "RHS.TXT"), "SHR");
             const std::string listing = listingOf(bed, image);
-            EXPECT_NE(listing.find("2001-02-03   4:05"), std::string::npos) << "expected the source's time, got:\n" << listing;
+            EXPECT_NE(listing.find("2001-02-03   4:05"), std::string::npos) << "expected the source's time, got:\n"
+                                                                            << listing;
             EXPECT_EQ(listing.find(thisYear()), std::string::npos) << "expected no file stamped now, got:\n" << listing;
         }
     }
     {
         SCOPED_TRACE("a replacement fits on a nearly full floppy where a plain copy fits; stale temporary files go");
         const std::string log = bed.transcript("full");
-        EXPECT_EQ(log.find("tandrel-ab12cd34"), std::string::npos) << "expected the master's stale file neither written nor logged";
+        EXPECT_EQ(log.find("tandrel-ab12cd34"), std::string::npos)
+            << "expected the master's stale file neither written nor logged";
         EXPECT_EQ(log.find("~TD"), std::string::npos) << "expected the disk's stale file removed without a line";
         EXPECT_EQ(listingOf(bed, "full.img").find("tandrel"), std::string::npos);
         EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << log;
@@ -433,13 +460,15 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
         expectCleanFileSystem(bed, "small.img");
         expectNoTemporaryFile(bed, "small.img");
         int whole = 0;
-        for (const auto& [name, seed] : std::vector<std::pair<std::string, char>>{{"ONE.BIN", '1'}, {"TWO.BIN", '2'}, {"THREE.BIN", '3'}}) {
+        for (const auto& [name, seed] :
+             std::vector<std::pair<std::string, char>>{{"ONE.BIN", '1'}, {"TWO.BIN", '2'}, {"THREE.BIN", '3'}}) {
             const bool failed = logHas(log, "C:\\\\CopyTemp\\\\" + name + " to a:\\\\  *** ERROR WRITING ***");
             const Output typed = bed.tool({"mtype", "-i", bed.path("small.img"), "::" + name});
             if (failed) {
                 EXPECT_NE(typed.status, 0) << "expected no " << name << " after its error line";
             } else {
-                EXPECT_TRUE(typed.text == pattern(seed, 300000)) << name << " was logged as written, but its content differs";
+                EXPECT_TRUE(typed.text == pattern(seed, 300000))
+                    << name << " was logged as written, but its content differs";
                 ++whole;
             }
         }
@@ -448,15 +477,17 @@ TEST(FatMedia, DisksWrittenOnRealFatHoldTheirMastersNamesContentsAttributesAndTi
     {
         SCOPED_TRACE("names that differ only in case: the later one fails, the earlier one stays");
         const std::string log = bed.transcript("case");
-        const bool upperFirst = log.find("Writing ... C:\\\\CopyTemp\\\\README.TXT") < log.find("Writing ... C:\\\\CopyTemp\\\\readme.txt");
+        const bool upperFirst =
+            log.find("Writing ... C:\\\\CopyTemp\\\\README.TXT") < log.find("Writing ... C:\\\\CopyTemp\\\\readme.txt");
         const std::string later = upperFirst ? "readme.txt" : "README.TXT";
         EXPECT_TRUE(logHas(log, "C:\\\\CopyTemp\\\\" + later + " to a:\\\\  *** ERROR WRITING ***")) << log;
         EXPECT_EQ(contentOf(bed, "case.img", "README.TXT"), upperFirst ? "upper" : "lower");
         expectCleanFileSystem(bed, "case.img");
     }
     {
-        SCOPED_TRACE("a root folder filled to its last entry takes as many files as a plain copy, and takes the same master "
-                     "again over them, as a plain copy would");
+        SCOPED_TRACE(
+            "a root folder filled to its last entry takes as many files as a plain copy, and takes the same master "
+            "again over them, as a plain copy would");
         for (const char* run : {"root", "rootAgain"}) {
             const std::string log = bed.transcript(run);
             EXPECT_TRUE(logHas(log, "VERIFY DISK OK")) << run << ":\n" << log;
@@ -491,7 +522,8 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
     bed.tool({"mattrib", "-i", bed.path("kept.img"), "+r", "::" + longName});
 
     const std::string c = bed.path("c");
-    bed.mount(bed.mapper("corrupt", "0 2880 flakey " + corrupting + " 0 0 3600 5 corrupt_bio_byte 1 w 0 0"), "vfat", "corrupt");
+    bed.mount(bed.mapper("corrupt", "0 2880 flakey " + corrupting + " 0 0 3600 5 corrupt_bio_byte 1 w 0 0"), "vfat",
+              "corrupt");
     bed.mount(bed.mapper("refuse", "0 2880 flakey " + refusing + " 0 0 3600 1 error_writes"), "vfat", "refuse");
     const std::string dust = bed.mapper("bad", "0 2880 dust " + damaged + " 0 512");
     bed.step("dmsetup --noudevsync message bad 0 addbadblock 33 && dmsetup --noudevsync message bad 0 enable");
@@ -502,10 +534,12 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
     bed.program("bad", {"C=" + c, "A=" + bed.path("mnt/bad")}, verifyWrite);
     bed.mount(kept, "vfat", "kept");
     bed.program("kept", {"C=" + bed.path("old"), "A=" + bed.path("mnt/kept")}, verifyWrite);
-    bed.step("umount " + bed.path("mnt/corrupt") + " " + bed.path("mnt/refuse") + " " + bed.path("mnt/bad") + " " + bed.path("mnt/kept"));
+    bed.step("umount " + bed.path("mnt/corrupt") + " " + bed.path("mnt/refuse") + " " + bed.path("mnt/bad") + " " +
+             bed.path("mnt/kept"));
     BOOT_OR_SKIP(bed, "corrupt");
     for (const char* point : {"corrupt", "refuse", "bad", "kept"})
-        ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted over device-mapper; boot errors:\n" << bed.bootErrors();
+        ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted over device-mapper; boot errors:\n"
+                                        << bed.bootErrors();
 
     {
         SCOPED_TRACE("a medium that silently corrupts writes");
@@ -522,7 +556,8 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
         EXPECT_EQ(log.find("VERIFY DISK OK"), std::string::npos) << log;
         EXPECT_TRUE(logHas(log, "  *** DISK IS DEFECT ***")) << log;
         expectCleanFileSystem(bed, "refuse.img");
-        EXPECT_NE(bed.tool({"mtype", "-i", bed.path("refuse.img"), "::DATA.BIN"}).status, 0) << "expected nothing on the medium";
+        EXPECT_NE(bed.tool({"mtype", "-i", bed.path("refuse.img"), "::DATA.BIN"}).status, 0)
+            << "expected nothing on the medium";
     }
     {
         SCOPED_TRACE("a bad sector under a file during the verification");
@@ -531,7 +566,8 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
         EXPECT_TRUE(logHas(log, "  *** DISK IS DEFECT ***")) << log;
         EXPECT_EQ(log.find("VERIFY DISK OK"), std::string::npos) << log;
         expectCleanFileSystem(bed, "bad.img");
-        EXPECT_TRUE(contentOf(bed, "bad.img", "DATA.BIN") == pattern('d', 40000)) << "expected DATA.BIN whole on the medium";
+        EXPECT_TRUE(contentOf(bed, "bad.img", "DATA.BIN") == pattern('d', 40000))
+            << "expected DATA.BIN whole on the medium";
     }
     {
         SCOPED_TRACE("a disk that kept an older copy of a file with a long name");
@@ -543,7 +579,6 @@ TEST(FatMedia, VerificationFailsEveryDiskThatDoesNotHoldItsMaster) {
         EXPECT_EQ(contentOf(bed, "kept.img", longName), "old contents");
     }
 }
-
 
 // One boot: a folder tree from ext4 written onto a FAT16 stick with "Include sub-folders" and
 // "Verify (slow)", judged by mdir and fsck.fat.
@@ -568,11 +603,15 @@ TEST(FatMedia, AFolderTreeWrittenOnAFat16StickIsWholeAndClean) {
     bed.step("umount " + bed.path("mnt/tree16") + " " + c);
     BOOT_OR_SKIP(bed, "tree");
     for (const char* point : {"c", "tree16"})
-        ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted by the kernel's own driver; boot errors:\n" << bed.bootErrors();
+        ASSERT_TRUE(bed.mounted(point)) << "expected " << point << " mounted by the kernel's own driver; boot errors:\n"
+                                        << bed.bootErrors();
 
     const std::string log = bed.transcript("tree");
-    EXPECT_TRUE(logHas(log, "Writing ... C:\\\\CopyTemp\\\\DOCS\\\\ONE\\\\TWO\\\\THREE.TXT to d:\\\\DOCS\\\\ONE\\\\TWO\\\\")) << log;
-    const std::size_t tooLong = log.find("N.TXT to d:\\\\" + std::string(100, 'L') + "\\\\" + std::string(100, 'M') + "\\\\  *** ERROR WRITING ***");
+    EXPECT_TRUE(
+        logHas(log, "Writing ... C:\\\\CopyTemp\\\\DOCS\\\\ONE\\\\TWO\\\\THREE.TXT to d:\\\\DOCS\\\\ONE\\\\TWO\\\\"))
+        << log;
+    const std::size_t tooLong = log.find("N.TXT to d:\\\\" + std::string(100, 'L') + "\\\\" + std::string(100, 'M') +
+                                         "\\\\  *** ERROR WRITING ***");
     EXPECT_NE(tooLong, std::string::npos) << "expected the path one character too long to fail\n" << log;
     expectCleanFileSystem(bed, "tree16.img");
     expectNoTemporaryFile(bed, "tree16.img");
@@ -581,7 +620,8 @@ TEST(FatMedia, AFolderTreeWrittenOnAFat16StickIsWholeAndClean) {
         EXPECT_NE(tree.find(folder), std::string::npos) << "expected " << folder << " in:\n" << tree;
     EXPECT_NE(tree.find("30000"), std::string::npos) << "expected THREE.TXT with its 30000 bytes:\n" << tree;
     EXPECT_EQ(tree.find("NNNN"), std::string::npos) << "expected the too long name neither cut nor renamed:\n" << tree;
-    EXPECT_TRUE(contentOf(bed, "tree16.img", "DOCS/ONE/TWO/THREE.TXT") == pattern('t', 30000)) << "expected THREE.TXT whole";
+    EXPECT_TRUE(contentOf(bed, "tree16.img", "DOCS/ONE/TWO/THREE.TXT") == pattern('t', 30000))
+        << "expected THREE.TXT whole";
     EXPECT_EQ(contentOf(bed, "tree16.img", "DOCS/A.TXT"), "a");
     const std::string top = listingOf(bed, "tree16.img");
     EXPECT_NE(top.find("2001-02-03   4:05"), std::string::npos) << "expected DOCS with its master's time:\n" << top;

@@ -1,8 +1,8 @@
 // Operation feedback through the real program: the tones of each operation and the "Beep"
 // option, and how a cancel request meets the counting.
 #include "tests/scenario.h"
-#include "tests/script_builder.h"
 #include "tests/scenario_log.h"
+#include "tests/script_builder.h"
 
 #include <filesystem>
 
@@ -60,14 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ToneCase{"ReadEnd", "type 1000 \"b:\\\\\"\nclick 1027\n", {"beep 880 100"}},
                       ToneCase{"ReadErrorThenReadEnd", "click 1027\n", {"beep 50 300", "beep 880 100"}},
                       ToneCase{"WriteErrorThenWriteEnd", "click 1019\n", {"beep 50 300", "beep 440 100"}},
-                      ToneCase{"VerifyFailure", "click 1044\nclick 1019\n", {"beep 50 300", "beep 440 100", "beep 50 300", "beep 40 300"}}),
+                      ToneCase{"VerifyFailure",
+                               "click 1044\nclick 1019\n",
+                               {"beep 50 300", "beep 440 100", "beep 50 300", "beep 40 300"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A read of an empty disk polls nothing, so the request waits for the next operation.
 TEST(Feedback, CancelRequestSurvivesAReadThatPollsNothing) {
     scenario::Drives drives;
     scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT"});
-    const auto result = drives.run(Script().type(kDiskPath, "b:").click(kCancel).click(kCopyFromDisk).type(kDiskPath, "a:").click(kCopyFromDisk).quit());
+    const auto result = drives.run(Script()
+                                       .type(kDiskPath, "b:")
+                                       .click(kCancel)
+                                       .click(kCopyFromDisk)
+                                       .type(kDiskPath, "a:")
+                                       .click(kCopyFromDisk)
+                                       .quit());
     EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 0", "list 102:1024 add \"End Of Reading\"",
                                          "progress 102:1014 range 0 1", "list 102:1024 add \"End Of Reading\""}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Reading ... a:"), 2);

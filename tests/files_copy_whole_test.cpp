@@ -23,8 +23,7 @@ constexpr const char* kKept = "user.tandrel.attributes";
 
 // A kernel file that reports a size of a page but reads only its few bytes: a source whose
 // reads end before its size, as a file truncated during the copy or a short FUSE file does.
-TEST(WholeCopy, SourceThatReadsLessThanItsSizeFailsAndLeavesNothing)
-{
+TEST(WholeCopy, SourceThatReadsLessThanItsSizeFailsAndLeavesNothing) {
     DriveSandbox sandbox;
     host::Fd folder(::open("/sys/devices/system/cpu", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
@@ -39,8 +38,7 @@ TEST(WholeCopy, SourceThatReadsLessThanItsSizeFailsAndLeavesNothing)
     EXPECT_TRUE(DriveSandbox::listing(sandbox.folder('A')).empty()) << "expected nothing under the destination's name";
 }
 
-TEST(WholeCopy, HiddenSystemAndArchiveTravelInAnExtendedAttribute)
-{
+TEST(WholeCopy, HiddenSystemAndArchiveTravelInAnExtendedAttribute) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('A', "SYSTEM.SYS"), "system");
     sandbox.write(sandbox.path('A', "PLAIN.TXT"), "plain");
@@ -63,24 +61,21 @@ TEST(WholeCopy, HiddenSystemAndArchiveTravelInAnExtendedAttribute)
     EXPECT_EQ(GetFileAttributesA("A:\\.profile"), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
 }
 
-TEST(WholeCopy, ReplacementFitsWhereAPlainCopyFits)
-{
+TEST(WholeCopy, ReplacementFitsWhereAPlainCopyFits) {
     DriveSandbox sandbox;
-    if (!sandbox.mountTmpfs(sandbox.root + "/small"))
-        GTEST_SKIP() << "needs to mount a 64 KiB tmpfs (run as root)";
+    if (!sandbox.mountTmpfs(sandbox.root + "/small")) GTEST_SKIP() << "needs to mount a 64 KiB tmpfs (run as root)";
     sandbox.map('D', sandbox.root + "/small", true);
     sandbox.write(sandbox.root + "/small/BIG.BIN", std::string(40 * 1024, 'o'));
     sandbox.write(sandbox.path('C', "BIG.BIN"), std::string(40 * 1024, 'n'));
-    EXPECT_TRUE(CopyFileA("C:\\BIG.BIN", "D:\\BIG.BIN", FALSE)) << "expected the new file to fit once the old one went, got "
-                                                                 << GetLastError();
+    EXPECT_TRUE(CopyFileA("C:\\BIG.BIN", "D:\\BIG.BIN", FALSE))
+        << "expected the new file to fit once the old one went, got " << GetLastError();
     EXPECT_EQ(DriveSandbox::read(sandbox.root + "/small/BIG.BIN"), std::string(40 * 1024, 'n'));
     EXPECT_EQ(DriveSandbox::listing(sandbox.root + "/small"), std::vector<std::string>{"BIG.BIN"});
 }
 
 // A case-sensitive master holds both names; on a removable target a name differing only in case
 // is the one replaced, so within one write the later file fails instead of overwriting.
-TEST(WholeCopy, LaterNameDifferingOnlyInCaseFailsWithinOneWrite)
-{
+TEST(WholeCopy, LaterNameDifferingOnlyInCaseFailsWithinOneWrite) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "README.TXT"), "upper");
     sandbox.write(sandbox.path('C', "readme.txt"), "lower");
@@ -101,8 +96,7 @@ TEST(WholeCopy, LaterNameDifferingOnlyInCaseFailsWithinOneWrite)
     EXPECT_EQ(DriveSandbox::read(sandbox.path('A', "README.TXT")), "lower");
 }
 
-TEST(OwnTemporaryFiles, AreNeverWalkedAndStaleOnesGoWithTheNextWrite)
-{
+TEST(OwnTemporaryFiles, AreNeverWalkedAndStaleOnesGoWithTheNextWrite) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "CopyTemp/README.TXT"), "read me");
     sandbox.write(sandbox.path('C', "CopyTemp/~TDAB12C.TMP"), "partial");
@@ -115,15 +109,15 @@ TEST(OwnTemporaryFiles, AreNeverWalkedAndStaleOnesGoWithTheNextWrite)
 
     std::vector<std::string> walked;
     UncIterator walk("C:\\CopyTemp\\*.*");
-    for (walk.Start(1, 0, 0, 0); !walk.IsEnd(); walk.Next())
-        walked.push_back(walk.FullText());
+    for (walk.Start(1, 0, 0, 0); !walk.IsEnd(); walk.Next()) walked.push_back(walk.FullText());
     EXPECT_EQ(walked, std::vector<std::string>{"C:\\CopyTemp\\README.TXT"});
 
     UncIterator copy("C:\\CopyTemp\\README.TXT");
     EXPECT_EQ(copy.CopyTo(UncPath("A:\\"), 1), 1);
     auto onDisk = DriveSandbox::listing(sandbox.folder('A'));
     std::sort(onDisk.begin(), onDisk.end());
-    EXPECT_EQ(onDisk, (std::vector<std::string>{"README.TXT", "~TDLIVE1.TMP"})) << "expected the stale one gone, the held one kept";
+    EXPECT_EQ(onDisk, (std::vector<std::string>{"README.TXT", "~TDLIVE1.TMP"}))
+        << "expected the stale one gone, the held one kept";
 
     // An emptying walk takes the stale ones with it, and yields them no more than any walk.
     walked.clear();
@@ -136,8 +130,7 @@ TEST(OwnTemporaryFiles, AreNeverWalkedAndStaleOnesGoWithTheNextWrite)
     EXPECT_TRUE(DriveSandbox::listing(sandbox.path('C', "CopyTemp")).empty());
 }
 
-TEST(OwnTemporaryFiles, NamesOfOursAreTold)
-{
+TEST(OwnTemporaryFiles, NamesOfOursAreTold) {
     for (const char* name : {"~TDAB12C.TMP", "~tdab12c.tmp", ".tandrel-ab12cd34.tmp"})
         EXPECT_TRUE(host::isOwnTemporaryName(name)) << name;
     for (const char* name : {"~TDAB12.TMP", "~TDAB12C.TXT", "~TDAB-2C.TMP", "README.TXT", ".tandrel-ab12cd3.tmp"})
@@ -146,8 +139,7 @@ TEST(OwnTemporaryFiles, NamesOfOursAreTold)
 
 // The road: the index of a folder's names is made, another process adds Readme.txt,
 // the program makes a folder there; a lookup of README.TXT must still find Readme.txt.
-TEST(NameIndex, ChangeByAnotherProcessIsNotHiddenByOurOwn)
-{
+TEST(NameIndex, ChangeByAnotherProcessIsNotHiddenByOurOwn) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "OTHER.TXT"), "x");
     EXPECT_EQ(GetFileAttributesA("C:\\README.TXT"), INVALID_FILE_ATTRIBUTES);
@@ -156,7 +148,8 @@ TEST(NameIndex, ChangeByAnotherProcessIsNotHiddenByOurOwn)
     EXPECT_NE(GetFileAttributesA("C:\\README.TXT"), INVALID_FILE_ATTRIBUTES) << "expected the outside file found";
     sandbox.write(sandbox.path('C', "NEW.TXT"), "new");
     ASSERT_TRUE(CopyFileA("C:\\NEW.TXT", "C:\\README.TXT", FALSE)) << GetLastError();
-    EXPECT_EQ(DriveSandbox::read(sandbox.path('C', "Readme.txt")), "new") << "expected Readme.txt replaced, not a second file";
+    EXPECT_EQ(DriveSandbox::read(sandbox.path('C', "Readme.txt")), "new")
+        << "expected Readme.txt replaced, not a second file";
 }
 
 }  // namespace

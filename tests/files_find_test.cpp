@@ -11,29 +11,24 @@
 
 namespace {
 
-std::vector<std::string> found(const char* pattern)
-{
+std::vector<std::string> found(const char* pattern) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
     HANDLE search = FindFirstFileA(pattern, &data);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.emplace_back(data.cFileName);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.emplace_back(data.cFileName);
     while (FindNextFileA(search, &data));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
     FindClose(search);
     return names;
 }
 
-std::vector<std::string> withDots(std::vector<std::string> names)
-{
+std::vector<std::string> withDots(std::vector<std::string> names) {
     names.insert(names.begin(), {".", ".."});
     return names;
 }
 
-TEST(FindFile, ListsDotEntriesFirstInSubfolderButNotInRoot)
-{
+TEST(FindFile, ListsDotEntriesFirstInSubfolderButNotInRoot) {
     DriveSandbox sandbox;
     for (const char* name : {"one.txt", "two", "three.dat"})
         sandbox.write(sandbox.path('A', std::string("sub/") + name));
@@ -43,11 +38,9 @@ TEST(FindFile, ListsDotEntriesFirstInSubfolderButNotInRoot)
     EXPECT_EQ(found("a:*.*"), DriveSandbox::listing(sandbox.folder('A'))) << "expected drive A's current folder";
 }
 
-TEST(FindFile, AppliesWildcardsAndFindsOneNameInAnyCase)
-{
+TEST(FindFile, AppliesWildcardsAndFindsOneNameInAnyCase) {
     DriveSandbox sandbox;
-    for (const char* name : {"README", "notes.txt", "Data.TXT"})
-        sandbox.write(sandbox.path('A', name));
+    for (const char* name : {"README", "notes.txt", "Data.TXT"}) sandbox.write(sandbox.path('A', name));
     std::vector<std::string> texts = found("A:\\*.txt");
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"Data.TXT", "notes.txt"}));
@@ -55,8 +48,7 @@ TEST(FindFile, AppliesWildcardsAndFindsOneNameInAnyCase)
     EXPECT_EQ(found("A:\\readme"), std::vector<std::string>{"README"});
 }
 
-TEST(FindFile, FillsAttributesSizeAndTimes)
-{
+TEST(FindFile, FillsAttributesSizeAndTimes) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('A', "plain.txt"), "12345");
     sandbox.write(sandbox.path('A', ".hidden"));
@@ -83,16 +75,16 @@ TEST(FindFile, FillsAttributesSizeAndTimes)
     for (const Expected& c : cases) {
         HANDLE search = FindFirstFileA(c.path, &data);
         ASSERT_NE(search, INVALID_HANDLE_VALUE) << c.path;
-        EXPECT_EQ(data.dwFileAttributes, c.attributes) << c.path << ": expected " << c.attributes << ", got "
-                                                       << data.dwFileAttributes;
+        EXPECT_EQ(data.dwFileAttributes, c.attributes)
+            << c.path << ": expected " << c.attributes << ", got " << data.dwFileAttributes;
         EXPECT_EQ(GetFileAttributesA(c.path), c.attributes) << c.path;
         FindClose(search);
     }
     HANDLE search = FindFirstFileA("A:\\plain.txt", &data);
     FindClose(search);
     EXPECT_EQ(data.nFileSizeLow, 5u);
-    std::uint64_t ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                          data.ftLastWriteTime.dwLowDateTime;
+    std::uint64_t ticks =
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     EXPECT_EQ(ticks, 125911584000000005ULL);
     search = FindFirstFileA("A:\\big.bin", &data);
     FindClose(search);
@@ -100,8 +92,7 @@ TEST(FindFile, FillsAttributesSizeAndTimes)
     EXPECT_EQ(data.nFileSizeLow, 1u << 30);
 }
 
-TEST(FindFile, ReportsWhyNothingWasFound)
-{
+TEST(FindFile, ReportsWhyNothingWasFound) {
     DriveSandbox sandbox;
     WIN32_FIND_DATAA data;
     struct Case {

@@ -12,15 +12,13 @@
 
 namespace {
 
-mode_t modeOf(const std::string& hostPath)
-{
+mode_t modeOf(const std::string& hostPath) {
     struct stat status {};
     lstat(hostPath.c_str(), &status);
     return status.st_mode & 07777;
 }
 
-TEST(FileCalls, DeleteRefusesReadOnlyFileUntilCleared)
-{
+TEST(FileCalls, DeleteRefusesReadOnlyFileUntilCleared) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "locked.txt"));
     ASSERT_TRUE(SetFileAttributesA("C:\\LOCKED.TXT", FILE_ATTRIBUTE_READONLY));
@@ -33,8 +31,7 @@ TEST(FileCalls, DeleteRefusesReadOnlyFileUntilCleared)
     EXPECT_FALSE(DriveSandbox::exists(sandbox.path('C', "locked.txt")));
 }
 
-TEST(FileCalls, DeleteOfALinkRemovesOnlyTheLink)
-{
+TEST(FileCalls, DeleteOfALinkRemovesOnlyTheLink) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.root + "/target.txt", "kept");
     chmod((sandbox.root + "/target.txt").c_str(), 0444);
@@ -44,8 +41,7 @@ TEST(FileCalls, DeleteOfALinkRemovesOnlyTheLink)
     EXPECT_EQ(DriveSandbox::read(sandbox.root + "/target.txt"), "kept");
 }
 
-TEST(FileCalls, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty)
-{
+TEST(FileCalls, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty) {
     DriveSandbox sandbox;
     ASSERT_TRUE(CreateDirectoryA("C:\\CopyTemp", nullptr));
     EXPECT_FALSE(CreateDirectoryA("C:\\COPYTEMP", nullptr));
@@ -60,8 +56,7 @@ TEST(FileCalls, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty)
     EXPECT_FALSE(DriveSandbox::exists(sandbox.path('C', "CopyTemp")));
 }
 
-TEST(FileCalls, CopyKeepsModeAndLastWriteTime)
-{
+TEST(FileCalls, CopyKeepsModeAndLastWriteTime) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "source.txt"), "payload");
     DriveSandbox::stamp(sandbox.path('C', "source.txt"), 0750, {1234567890, 123456789});
@@ -76,10 +71,8 @@ TEST(FileCalls, CopyKeepsModeAndLastWriteTime)
 // Set-user-ID and set-group-ID run a program as its file's owner and group. A copy belongs to
 // whoever made it, so those bits go with it only where it has the source's owner or group: a
 // user's own program on a disk must not turn into one that runs as the root who copies it.
-TEST(FileCalls, CopyKeepsSetIdBitsOnlyWhereTheCopyHasTheSourcesOwner)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "giving the source another owner needs root";
+TEST(FileCalls, CopyKeepsSetIdBitsOnlyWhereTheCopyHasTheSourcesOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving the source another owner needs root";
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "own"), "own program");
     sandbox.write(sandbox.path('C', "foreign"), "another user's program");
@@ -92,8 +85,7 @@ TEST(FileCalls, CopyKeepsSetIdBitsOnlyWhereTheCopyHasTheSourcesOwner)
     EXPECT_EQ(modeOf(sandbox.path('A', "foreign")), 0755u) << "expected no set-id bit on a copy of another's program";
 }
 
-TEST(FileCalls, CopyRefusesExistingReadOnlyOrFolderDestination)
-{
+TEST(FileCalls, CopyRefusesExistingReadOnlyOrFolderDestination) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "new.txt"), "new");
     sandbox.write(sandbox.path('A', "old.txt"), "old");
@@ -111,8 +103,7 @@ TEST(FileCalls, CopyRefusesExistingReadOnlyOrFolderDestination)
     EXPECT_FALSE(DriveSandbox::exists(sandbox.path('A', "w")));
 }
 
-TEST(FileCalls, NothingOnZChanges)
-{
+TEST(FileCalls, NothingOnZChanges) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('Z', "file.txt"), "z");
     std::filesystem::create_directories(sandbox.path('Z', "empty"));
@@ -144,8 +135,7 @@ struct EmptyDriveCase {
     DWORD error;
 };
 
-TEST(FileCalls, EmptyOrUnmappedDriveFailsAtOnceWithPlatformErrors)
-{
+TEST(FileCalls, EmptyOrUnmappedDriveFailsAtOnceWithPlatformErrors) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "source.txt"));
     host::ejectMedium('A');
@@ -160,8 +150,7 @@ TEST(FileCalls, EmptyOrUnmappedDriveFailsAtOnceWithPlatformErrors)
         {"copy onto it", [] { return !CopyFileA("C:\\source.txt", "a:\\x", FALSE); }, ERROR_PATH_NOT_FOUND},
         {"enter it", [] { return !SetCurrentDirectoryA("a:"); }, ERROR_NOT_READY},
         {"unmapped root", [] { return GetFileAttributesA("q:\\") == INVALID_FILE_ATTRIBUTES; }, ERROR_INVALID_DRIVE},
-        {"unmapped file", [] { return GetFileAttributesA("q:\\x") == INVALID_FILE_ATTRIBUTES; },
-         ERROR_PATH_NOT_FOUND},
+        {"unmapped file", [] { return GetFileAttributesA("q:\\x") == INVALID_FILE_ATTRIBUTES; }, ERROR_PATH_NOT_FOUND},
     };
     for (const EmptyDriveCase& c : cases) {
         EXPECT_TRUE(c.call()) << c.what << ": expected a failure";

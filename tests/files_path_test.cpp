@@ -10,15 +10,13 @@
 
 namespace {
 
-std::string fullPath(const char* name)
-{
+std::string fullPath(const char* name) {
     char buffer[MAX_PATH];
     DWORD length = GetFullPathNameA(name, sizeof buffer, buffer, nullptr);
     return length ? std::string(buffer, length) : "error " + std::to_string(GetLastError());
 }
 
-TEST(FullPathName, ResolvesAgainstPerDriveCurrentFolders)
-{
+TEST(FullPathName, ResolvesAgainstPerDriveCurrentFolders) {
     DriveSandbox sandbox;
     std::filesystem::create_directories(sandbox.path('C', "work/sub"));
     std::filesystem::create_directories(sandbox.path('A', "disk"));
@@ -42,12 +40,10 @@ TEST(FullPathName, ResolvesAgainstPerDriveCurrentFolders)
         {"\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
         {"", "error 123"},
     };
-    for (const auto& [name, expected] : cases)
-        EXPECT_EQ(fullPath(name), expected) << "for '" << name << "'";
+    for (const auto& [name, expected] : cases) EXPECT_EQ(fullPath(name), expected) << "for '" << name << "'";
 }
 
-TEST(FullPathName, ReturnsNeededSizeWhenBufferIsShortAndNeverCuts)
-{
+TEST(FullPathName, ReturnsNeededSizeWhenBufferIsShortAndNeverCuts) {
     DriveSandbox sandbox;
     char buffer[8];
     std::memset(buffer, '#', sizeof buffer);
@@ -62,8 +58,7 @@ TEST(FullPathName, ReturnsNeededSizeWhenBufferIsShortAndNeverCuts)
     EXPECT_EQ(filePart, nullptr) << "expected no file part for a folder";
 }
 
-TEST(CurrentFolder, IsKeptPerDriveAndRefusedOnEmptyDrive)
-{
+TEST(CurrentFolder, IsKeptPerDriveAndRefusedOnEmptyDrive) {
     DriveSandbox sandbox;
     std::filesystem::create_directories(sandbox.path('A', "sub"));
     ASSERT_TRUE(SetCurrentDirectoryA("a:\\SUB")) << GetLastError();
@@ -82,8 +77,7 @@ TEST(CurrentFolder, IsKeptPerDriveAndRefusedOnEmptyDrive)
     EXPECT_EQ(std::string(buffer, GetCurrentDirectoryA(sizeof buffer, buffer)), "a:\\SUB") << "expected A: kept";
 }
 
-TEST(ProgramFiles, WindowsFolderAndModuleName)
-{
+TEST(ProgramFiles, WindowsFolderAndModuleName) {
     DriveSandbox sandbox;
     char buffer[MAX_PATH];
     EXPECT_EQ(std::string(buffer, GetWindowsDirectoryA(buffer, sizeof buffer)), "C:\\WINDOWS");

@@ -7,16 +7,14 @@
 
 namespace {
 
-TEST(Profile, NameWithoutFolderLandsInWindowsFolder)
-{
+TEST(Profile, NameWithoutFolderLandsInWindowsFolder) {
     DriveSandbox sandbox;
     ASSERT_TRUE(WritePrivateProfileStringA("Settings ", "QuitNormal", "0", "tandrel.INI")) << GetLastError();
     EXPECT_EQ(DriveSandbox::read(sandbox.path('C', "WINDOWS/tandrel.INI")), "[Settings ]\r\nQuitNormal=0\r\n");
     EXPECT_EQ(GetPrivateProfileIntA("Settings ", "QuitNormal", 7, "tandrel.INI"), 0u);
 }
 
-TEST(Profile, WritingKeepsOtherSectionsKeysAndComments)
-{
+TEST(Profile, WritingKeepsOtherSectionsKeysAndComments) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "WINDOWS/tandrel.INI"),
                   "; made by hand\r\n[Settings]\r\nQuitNormal=5\r\n\r\n[Settings ]\r\nOther=1\r\nquitnormal = 9\r\n"
@@ -32,18 +30,17 @@ TEST(Profile, WritingKeepsOtherSectionsKeysAndComments)
     EXPECT_EQ(GetPrivateProfileIntA("Nowhere", "QuitNormal", 7, "tandrel.INI"), 7u);
 }
 
-TEST(Profile, NewKeyGoesAtTheEndOfItsSectionAndNewSectionAtTheEnd)
-{
+TEST(Profile, NewKeyGoesAtTheEndOfItsSectionAndNewSectionAtTheEnd) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "p.ini"), "[A]\nk=1\n\n[B]\nj=2\n");
     ASSERT_TRUE(WritePrivateProfileStringA("A", "n", "-3", "C:\\p.ini"));
     ASSERT_TRUE(WritePrivateProfileStringA("C", "m", "4", "C:\\p.ini"));
-    EXPECT_EQ(DriveSandbox::read(sandbox.path('C', "p.ini")), "[A]\r\nk=1\r\nn=-3\r\n\r\n[B]\r\nj=2\r\n\r\n[C]\r\nm=4\r\n");
+    EXPECT_EQ(DriveSandbox::read(sandbox.path('C', "p.ini")),
+              "[A]\r\nk=1\r\nn=-3\r\n\r\n[B]\r\nj=2\r\n\r\n[C]\r\nm=4\r\n");
     EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("A", "n", 0, "C:\\p.ini")), -3);
 }
 
-TEST(Profile, FailureIsQuiet)
-{
+TEST(Profile, FailureIsQuiet) {
     DriveSandbox sandbox;
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", "C:\\missing\\p.ini"));
     host::ejectMedium('A');

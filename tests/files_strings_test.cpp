@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(KernelStrings, CopyWithLimitAlwaysEndsTheText)
-{
+TEST(KernelStrings, CopyWithLimitAlwaysEndsTheText) {
     struct Case {
         const char* source;
         int length;
@@ -26,8 +25,7 @@ TEST(KernelStrings, CopyWithLimitAlwaysEndsTheText)
     EXPECT_STREQ(untouched, "xyz") << "expected a zero length to write nothing";
 }
 
-TEST(KernelStrings, CompareCatAndLength)
-{
+TEST(KernelStrings, CompareCatAndLength) {
     EXPECT_EQ(lstrcmpiA("ReadMe.TXT", "readme.txt"), 0);
     EXPECT_LT(lstrcmpiA("a", "B"), 0);
     EXPECT_GT(lstrcmpA("b", "a"), 0);

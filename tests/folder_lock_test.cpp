@@ -18,7 +18,7 @@ struct LockCase {
     int lock;            // LOCK_SH or LOCK_EX, held by the other process
     const char* script;
     bool waits;
-    const char* after;   // a log line that follows the wait
+    const char* after;  // a log line that follows the wait
 };
 
 class FolderLock : public ::testing::TestWithParam<LockCase> {};
@@ -46,7 +46,8 @@ TEST_P(FolderLock, AnOperationWaitsOnlyForALockThatExcludesIt) {
     const auto result = drives.run(script + "click 1\n");
     other.join();
     EXPECT_EQ(result.status, 0) << result.errors;
-    const std::string waiting = "list 102:1024 add \"Waiting ... C:\\\\" + std::string(c.folder) + " is in use by another process\"";
+    const std::string waiting =
+        "list 102:1024 add \"Waiting ... C:\\\\" + std::string(c.folder) + " is in use by another process\"";
     if (c.waits) {
         EXPECT_TRUE(scenario::HasLinesInOrder(result, {waiting, "list 102:1024 add \"" + std::string(c.after) + "\""}));
     } else {
@@ -57,18 +58,18 @@ TEST_P(FolderLock, AnOperationWaitsOnlyForALockThatExcludesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, FolderLock,
-    ::testing::Values(
-        LockCase{"ReadingWaitsForAWriter", "CopyTemp", LOCK_SH, "click 1027\n", true, "Reading ... a:\\\\README.TXT"},
-        LockCase{"WritingWaitsForAReader", "CopyTemp", LOCK_EX, "click 1019\n", true,
-                 "Writing ... C:\\\\CopyTemp\\\\README.TXT to a:\\\\"},
-        LockCase{"WritersShareTheFolder", "CopyTemp", LOCK_SH, "click 1019\n", false, "End Of Copy"},
-        LockCase{"ADropWaitsForAWriter", "CopyTemp", LOCK_SH, "drop 1024 DROPPED\n", true,
-                 "Reading ... Z:\\\\in\\\\DROP.TXT"},
-        LockCase{"EmptyingWaitsForAWriter", "CopyTemp", LOCK_SH,
-                 "rclick 1024\nmenu \"Delete Disk/Temporary\"\nanswer \"Yes\"\n", true,
-                 "Deleting ... C:\\\\CopyTemp\\\\README.TXT"},
-        LockCase{"VerifyingWaitsForAnotherVerifier", "CopyVer", LOCK_EX, "click 1044\nclick 1019\n", true,
-                 "Verifying ... a:\\\\README.TXT"}),
+    ::testing::Values(LockCase{"ReadingWaitsForAWriter", "CopyTemp", LOCK_SH, "click 1027\n", true,
+                               "Reading ... a:\\\\README.TXT"},
+                      LockCase{"WritingWaitsForAReader", "CopyTemp", LOCK_EX, "click 1019\n", true,
+                               "Writing ... C:\\\\CopyTemp\\\\README.TXT to a:\\\\"},
+                      LockCase{"WritersShareTheFolder", "CopyTemp", LOCK_SH, "click 1019\n", false, "End Of Copy"},
+                      LockCase{"ADropWaitsForAWriter", "CopyTemp", LOCK_SH, "drop 1024 DROPPED\n", true,
+                               "Reading ... Z:\\\\in\\\\DROP.TXT"},
+                      LockCase{"EmptyingWaitsForAWriter", "CopyTemp", LOCK_SH,
+                               "rclick 1024\nmenu \"Delete Disk/Temporary\"\nanswer \"Yes\"\n", true,
+                               "Deleting ... C:\\\\CopyTemp\\\\README.TXT"},
+                      LockCase{"VerifyingWaitsForAnotherVerifier", "CopyVer", LOCK_EX, "click 1044\nclick 1019\n", true,
+                               "Verifying ... a:\\\\README.TXT"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

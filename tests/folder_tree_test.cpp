@@ -38,7 +38,7 @@ std::vector<std::string> TreeOf(const std::string& folder) {
 }
 
 // Three files, an empty folder and a folder three deep.
-const std::vector<std::string> kTree = {"DOCS/", "DOCS/A.TXT", "DOCS/ONE/", "DOCS/ONE/TWO/", "DOCS/ONE/TWO/THREE.TXT",
+const std::vector<std::string> kTree = {"DOCS/",  "DOCS/A.TXT", "DOCS/ONE/", "DOCS/ONE/TWO/", "DOCS/ONE/TWO/THREE.TXT",
                                         "EMPTY/", "README.TXT"};
 const std::vector<std::string> kTopFiles = {"README.TXT"};
 
@@ -99,22 +99,23 @@ TEST_P(IncludeSubfoldersSetting, ShowsInTheIterationBoxesAndIsRemembered) {
     if (c.stored == nullptr) {
         EXPECT_EQ(profile.find("IncludeSubfolders"), std::string::npos) << profile;
     } else {
-        EXPECT_NE(profile.find(std::string("[Settings ]\r\nQuitNormal=0\r\n") + "IncludeSubfolders=" + c.stored + "\r\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            profile.find(std::string("[Settings ]\r\nQuitNormal=0\r\n") + "IncludeSubfolders=" + c.stored + "\r\n"),
+            std::string::npos)
             << "expected IncludeSubfolders=" << c.stored << " under [Settings ], got:\n"
             << profile;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, IncludeSubfoldersSetting,
-    ::testing::Values(SettingCase{"OffByDefault", nullptr, "", false, 0, nullptr},
-                      SettingCase{"OnFromTheCommandLineNotStored", nullptr, "", true, 1, nullptr},
-                      SettingCase{"OnFromTheSystemMenu", nullptr, kToggle, false, 1, "1"},
-                      SettingCase{"OffAgainFromTheSystemMenu", nullptr, "sysmenu 102 32\nsysmenu 102 32\n", false, 0, "0"},
-                      SettingCase{"RememberedFromTheLastRun", kToggle, "", false, 1, "1"},
-                      SettingCase{"TurnedOffAfterTheLastRun", kToggle, kToggle, false, 0, "0"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, IncludeSubfoldersSetting,
+                         ::testing::Values(SettingCase{"OffByDefault", nullptr, "", false, 0, nullptr},
+                                           SettingCase{"OnFromTheCommandLineNotStored", nullptr, "", true, 1, nullptr},
+                                           SettingCase{"OnFromTheSystemMenu", nullptr, kToggle, false, 1, "1"},
+                                           SettingCase{"OffAgainFromTheSystemMenu", nullptr,
+                                                       "sysmenu 102 32\nsysmenu 102 32\n", false, 0, "0"},
+                                           SettingCase{"RememberedFromTheLastRun", kToggle, "", false, 1, "1"},
+                                           SettingCase{"TurnedOffAfterTheLastRun", kToggle, kToggle, false, 0, "0"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- read, write, verify and drop over a small tree ----
 
@@ -162,28 +163,29 @@ const char kWriteAndVerify[] = "click 1044\nclick 1019\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, FolderTree,
-    ::testing::Values(
-        TreeCase{"ReadOn", true, 'A', "", kRead, "CopyTemp", 'C', kTree, "Reading ... a:\\", 3, "progress 102:1014 range 0 3"},
-        TreeCase{"ReadOff", false, 'A', "", kRead, "CopyTemp", 'C', kTopFiles, "Reading ... a:\\", 1,
-                 "progress 102:1014 range 0 1"},
-        TreeCase{"WriteOn", true, 'C', "CopyTemp/", kWrite, "", 'A', kTree, "Writing ... C:\\CopyTemp\\", 3,
-                 "progress 102:1014 range 0 3"},
-        TreeCase{"WriteOff", false, 'C', "CopyTemp/", kWrite, "", 'A', kTopFiles, "Writing ... C:\\CopyTemp\\", 1,
-                 "progress 102:1014 range 0 1"},
-        TreeCase{"VerifyOn", true, 'C', "CopyTemp/", kWriteAndVerify, "CopyVer", 'C', kTree, "Verifying ... a:\\", 3,
-                 "list 102:1024 add \"VERIFY DISK OK\""},
-        TreeCase{"VerifyOff", false, 'C', "CopyTemp/", kWriteAndVerify, "CopyVer", 'C', kTopFiles, "Verifying ... a:\\", 1,
-                 "list 102:1024 add \"VERIFY DISK OK\""},
-        TreeCase{"DropOn", true, 'Z', "DROP/", "drop 1024 \"{Z}/DROP\"\n", "CopyTemp/DROP", 'C', kTree, "Reading ... Z:", 3, nullptr}),
+    ::testing::Values(TreeCase{"ReadOn", true, 'A', "", kRead, "CopyTemp", 'C', kTree, "Reading ... a:\\", 3,
+                               "progress 102:1014 range 0 3"},
+                      TreeCase{"ReadOff", false, 'A', "", kRead, "CopyTemp", 'C', kTopFiles, "Reading ... a:\\", 1,
+                               "progress 102:1014 range 0 1"},
+                      TreeCase{"WriteOn", true, 'C', "CopyTemp/", kWrite, "", 'A', kTree, "Writing ... C:\\CopyTemp\\",
+                               3, "progress 102:1014 range 0 3"},
+                      TreeCase{"WriteOff", false, 'C', "CopyTemp/", kWrite, "", 'A', kTopFiles,
+                               "Writing ... C:\\CopyTemp\\", 1, "progress 102:1014 range 0 1"},
+                      TreeCase{"VerifyOn", true, 'C', "CopyTemp/", kWriteAndVerify, "CopyVer", 'C', kTree,
+                               "Verifying ... a:\\", 3, "list 102:1024 add \"VERIFY DISK OK\""},
+                      TreeCase{"VerifyOff", false, 'C', "CopyTemp/", kWriteAndVerify, "CopyVer", 'C', kTopFiles,
+                               "Verifying ... a:\\", 1, "list 102:1024 add \"VERIFY DISK OK\""},
+                      TreeCase{"DropOn", true, 'Z', "DROP/", "drop 1024 \"{Z}/DROP\"\n", "CopyTemp/DROP", 'C', kTree,
+                               "Reading ... Z:", 3, nullptr}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(FolderTree, ReadWithTheSettingOffSaysOnceHowManySubFoldersItLeftOut) {
     scenario::Drives drives;
     WriteTree(drives, 'A', "");
     const auto result = drives.run(kRead + std::string("click 1\n"));
-    EXPECT_EQ(LogOf(result), scenario::QuotedLines({"Reading ... a:\\README.TXT",
-                                                    "Not read: 2 sub-folders (Include sub-folders is off)",
-                                                    "End Of Reading", ""}));
+    EXPECT_EQ(LogOf(result),
+              scenario::QuotedLines({"Reading ... a:\\README.TXT",
+                                     "Not read: 2 sub-folders (Include sub-folders is off)", "End Of Reading", ""}));
 }
 
 TEST(FolderTree, DroppedFolderWithTheSettingOffGivesTheReadErrorLine) {
@@ -253,7 +255,8 @@ TEST_P(PathLimit, APathTooLongForTheTargetFailsWithTheErrorLineAndIsNeverCut) {
     const std::string script = c.reading ? "click 1027\n" : "type 1000 \"a:\\\\" + targetFolder + "\"\nclick 1019\n";
     const auto result = drives.run(script + "click 1\n", {kSubfolders});
     EXPECT_EQ(result.status, 0) << result.errors;
-    const std::string copyFolder = c.reading ? drives.folder('C') + "/CopyTemp/" : drives.folder('A') + "/" + targetFolder + "/";
+    const std::string copyFolder =
+        c.reading ? drives.folder('C') + "/CopyTemp/" : drives.folder('A') + "/" + targetFolder + "/";
     EXPECT_EQ(fs::exists(copyFolder + relative), c.copied) << "path of " << c.length << " characters";
     EXPECT_EQ(TreeOf(copyFolder + folders).size(), c.copied ? 1u : 0u) << "expected nothing cut or renamed";
     const std::string errorLine = c.reading ? Quoted("a:\\" + dosRelative + "  *** ERRROR READING***")
@@ -278,7 +281,8 @@ TEST(FolderTree, ALinkToAFolderIsNotFollowed) {
     const auto result = drives.run(kRead + std::string("click 1\n"), {kSubfolders});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(TreeOf(drives.folder('C') + "/CopyTemp"), std::vector<std::string>{"README.TXT"});
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"a:\\\\LINK  *** ERRROR READING***\""})) << result.transcript;
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"a:\\\\LINK  *** ERRROR READING***\""}))
+        << result.transcript;
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "SECRET"));
 }
 
@@ -326,8 +330,9 @@ TEST(FolderTree, AWriteNeverFollowsALinkOnTheDiskWhereAFolderBelongs) {
     const auto result = drives.run(kWrite + std::string("click 1\n"), {kSubfolders});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(TreeOf(drives.folder('B') + "/ELSEWHERE"), std::vector<std::string>{}) << result.transcript;
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted("C:\\CopyTemp\\DOCS\\ to a:\\  *** ERROR WRITING ***"),
-                                         "list 102:1024 add " + Quoted("C:\\CopyTemp\\DOCS\\A.TXT to a:\\DOCS\\  *** ERROR WRITING ***")}))
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"list 102:1024 add " + Quoted("C:\\CopyTemp\\DOCS\\ to a:\\  *** ERROR WRITING ***"),
+                 "list 102:1024 add " + Quoted("C:\\CopyTemp\\DOCS\\A.TXT to a:\\DOCS\\  *** ERROR WRITING ***")}))
         << result.transcript;
     EXPECT_EQ(drives.read('A', "README.TXT"), "CopyTemp/README.TXT") << "expected the rest of the tree written";
 }
@@ -341,7 +346,8 @@ TEST(FolderTree, ADroppedFolderNeverGoesThroughALinkOfItsNameInTheTemporaryFolde
     const auto result = drives.run("drop 1024 \"" + drives.folder('Z') + "/DROP\"\nclick 1\n", {kSubfolders});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(TreeOf(drives.folder('B') + "/ELSEWHERE"), std::vector<std::string>{}) << result.transcript;
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted("Z:\\DROP  *** ERRROR READING***")})) << result.transcript;
+    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted("Z:\\DROP  *** ERRROR READING***")}))
+        << result.transcript;
 }
 
 enum class Blocker { File, Folder, ReadOnlyFile };
@@ -370,25 +376,34 @@ TEST_P(VerifyTree, FailsTheDiskOnAFolderOrFileThatIsNotItsMasters) {
     }
     const auto result = drives.run(kWriteAndVerify + std::string("click 1\n"), {kSubfolders});
     EXPECT_EQ(result.status, 0) << result.errors;
-    for (const auto& line : c.writeErrors) EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted(line)})) << line;
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted(c.defect), "list 102:1024 add \"  *** DISK IS DEFECT ***\""}))
+    for (const auto& line : c.writeErrors)
+        EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add " + Quoted(line)})) << line;
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"list 102:1024 add " + Quoted(c.defect), "list 102:1024 add \"  *** DISK IS DEFECT ***\""}))
         << result.transcript;
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "VERIFY DISK OK"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Blockers, VerifyTree,
-    ::testing::Values(DefectCase{"FileWhereAFolderBelongs", "DOCS", Blocker::File,
-                                 {"C:\\CopyTemp\\DOCS\\ to a:\\  *** ERROR WRITING ***",
-                                  "C:\\CopyTemp\\DOCS\\A.TXT to a:\\DOCS\\  *** ERROR WRITING ***",
-                                  "C:\\CopyTemp\\DOCS\\ONE\\TWO\\THREE.TXT to a:\\DOCS\\ONE\\TWO\\  *** ERROR WRITING ***"},
-                                 "a:\\DOCS\\  *** MISSING ON DISK ***"},
-                      DefectCase{"FolderWhereAFileBelongs", "README.TXT", Blocker::Folder,
-                                 {"C:\\CopyTemp\\README.TXT to a:\\  *** ERROR WRITING ***"},
-                                 "a:\\README.TXT  *** MISSING ON DISK ***"},
-                      DefectCase{"OldReadOnlyFileThreeDeep", "DOCS/ONE/TWO/THREE.TXT", Blocker::ReadOnlyFile,
-                                 {"C:\\CopyTemp\\DOCS\\ONE\\TWO\\THREE.TXT to a:\\DOCS\\ONE\\TWO\\  *** ERROR WRITING ***"},
-                                 "a:\\DOCS\\ONE\\TWO\\THREE.TXT  *** DIFFERS FROM C:\\CopyTemp ***"}),
+    ::testing::Values(
+        DefectCase{"FileWhereAFolderBelongs",
+                   "DOCS",
+                   Blocker::File,
+                   {"C:\\CopyTemp\\DOCS\\ to a:\\  *** ERROR WRITING ***",
+                    "C:\\CopyTemp\\DOCS\\A.TXT to a:\\DOCS\\  *** ERROR WRITING ***",
+                    "C:\\CopyTemp\\DOCS\\ONE\\TWO\\THREE.TXT to a:\\DOCS\\ONE\\TWO\\  *** ERROR WRITING ***"},
+                   "a:\\DOCS\\  *** MISSING ON DISK ***"},
+        DefectCase{"FolderWhereAFileBelongs",
+                   "README.TXT",
+                   Blocker::Folder,
+                   {"C:\\CopyTemp\\README.TXT to a:\\  *** ERROR WRITING ***"},
+                   "a:\\README.TXT  *** MISSING ON DISK ***"},
+        DefectCase{"OldReadOnlyFileThreeDeep",
+                   "DOCS/ONE/TWO/THREE.TXT",
+                   Blocker::ReadOnlyFile,
+                   {"C:\\CopyTemp\\DOCS\\ONE\\TWO\\THREE.TXT to a:\\DOCS\\ONE\\TWO\\  *** ERROR WRITING ***"},
+                   "a:\\DOCS\\ONE\\TWO\\THREE.TXT  *** DIFFERS FROM C:\\CopyTemp ***"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- a session ----
@@ -407,7 +422,8 @@ TEST(FolderTree, ASeekingSessionWritesTheTreeOntoEachOfThreeDisks) {
     EXPECT_EQ(result.status, 0) << result.errors;
     for (char disk : {'D', 'E', 'F'}) EXPECT_EQ(TreeOf(drives.folder(disk)), kTree) << "disk " << disk;
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"VERIFY DISK OK\""), 3);
-    EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 3"})) << "expected the files of the whole tree counted";
+    EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 3"}))
+        << "expected the files of the whole tree counted";
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "***"));
 }
 

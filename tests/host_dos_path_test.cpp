@@ -11,17 +11,14 @@
 namespace {
 
 // The host name and folder a DOS path resolves to, as "folder-inode/name".
-std::string resolved(const std::string& dosPath)
-{
+std::string resolved(const std::string& dosPath) {
     DWORD error = 0;
     std::optional<host::Entry> entry = host::lookup(dosPath, error);
-    if (!entry)
-        return "error " + std::to_string(error);
+    if (!entry) return "error " + std::to_string(error);
     return entry->name;
 }
 
-TEST(DosToHost, FindsNamesCaseInsensitivelyAtEveryLevel)
-{
+TEST(DosToHost, FindsNamesCaseInsensitivelyAtEveryLevel) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "Data/Sub Dir/ReadMe.Txt"), "deep");
     EXPECT_EQ(resolved("C:\\DATA\\SUB DIR\\README.TXT"), "ReadMe.Txt");
@@ -30,30 +27,25 @@ TEST(DosToHost, FindsNamesCaseInsensitivelyAtEveryLevel)
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "expected the file, got error " << GetLastError();
 }
 
-TEST(DosToHost, ExactMatchWinsOverOtherCases)
-{
+TEST(DosToHost, ExactMatchWinsOverOtherCases) {
     DriveSandbox sandbox;
-    for (const char* name : {"readme.txt", "README.TXT", "ReadMe.txt"})
-        sandbox.write(sandbox.path('C', name), name);
+    for (const char* name : {"readme.txt", "README.TXT", "ReadMe.txt"}) sandbox.write(sandbox.path('C', name), name);
     for (const char* name : {"readme.txt", "README.TXT", "ReadMe.txt"})
         EXPECT_EQ(resolved(std::string("C:\\") + name), name);
     // Without an exact match the first case-insensitive one in the host's listing order wins.
     std::string first;
     for (const std::string& name : DriveSandbox::listing(sandbox.folder('C')))
-        if (first.empty() && name != "WINDOWS")
-            first = name;
+        if (first.empty() && name != "WINDOWS") first = name;
     EXPECT_EQ(resolved("C:\\rEADME.TXT"), first);
 }
 
-TEST(DosToHost, MissingNameResolvesToNameAsWritten)
-{
+TEST(DosToHost, MissingNameResolvesToNameAsWritten) {
     DriveSandbox sandbox;
     EXPECT_EQ(resolved("C:\\New File.txt"), "New File.txt");
     EXPECT_EQ(resolved("C:\\missing\\file.txt"), "error " + std::to_string(ERROR_PATH_NOT_FOUND));
 }
 
-TEST(DosToHost, DotDotNeverClimbsAboveDriveRoot)
-{
+TEST(DosToHost, DotDotNeverClimbsAboveDriveRoot) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.root + "/outside.txt");
     sandbox.write(sandbox.path('C', "inside.txt"));
@@ -63,8 +55,7 @@ TEST(DosToHost, DotDotNeverClimbsAboveDriveRoot)
     EXPECT_NE(GetFileAttributesA("C:\\WINDOWS\\..\\.\\inside.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(DosToHost, OverlongPathIsRefusedNotCut)
-{
+TEST(DosToHost, OverlongPathIsRefusedNotCut) {
     DriveSandbox sandbox;
     std::string name(MAX_PATH, 'x');
     std::string path = "C:\\" + name;
@@ -75,8 +66,7 @@ TEST(DosToHost, OverlongPathIsRefusedNotCut)
     EXPECT_TRUE(CreateDirectoryA(cut.c_str(), nullptr)) << "expected a path within MAX_PATH to work";
 }
 
-TEST(DosToHost, NamesDosCannotCarryAreInvalid)
-{
+TEST(DosToHost, NamesDosCannotCarryAreInvalid) {
     DriveSandbox sandbox;
     for (const char* path : {"C:\\a|b", "C:\\a\"b", "C:\\a<b", "C:\\dir\\x:y"}) {
         EXPECT_FALSE(CreateDirectoryA(path, nullptr)) << path;
@@ -88,8 +78,7 @@ TEST(DosToHost, NamesDosCannotCarryAreInvalid)
 
 namespace {
 
-TEST(DosToHost, FolderReachedBeforeIsLookedUpAgainWhenReplacedOrRemapped)
-{
+TEST(DosToHost, FolderReachedBeforeIsLookedUpAgainWhenReplacedOrRemapped) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "source.txt"), "s");
     std::filesystem::create_directories(sandbox.path('C', "CopyTemp"));

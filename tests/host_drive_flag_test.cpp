@@ -10,8 +10,7 @@
 
 namespace {
 
-std::string workingFolder()
-{
+std::string workingFolder() {
     char buffer[PATH_MAX];
     return getcwd(buffer, sizeof buffer) ? buffer : "";
 }
@@ -23,8 +22,7 @@ struct GoodFlag {
     bool mountpoint;
 };
 
-TEST(DriveFlag, AcceptsLetterFolderAndMountpointOption)
-{
+TEST(DriveFlag, AcceptsLetterFolderAndMountpointOption) {
     const GoodFlag cases[] = {
         {"A=/mnt/floppy", 'A', "/mnt/floppy", false},
         {"a=/mnt/floppy", 'A', "/mnt/floppy", false},
@@ -43,10 +41,19 @@ TEST(DriveFlag, AcceptsLetterFolderAndMountpointOption)
     }
 }
 
-TEST(DriveFlag, RefusesMalformedValuesWithOneLineError)
-{
-    const char* cases[] = {"", "A", "A=", "=/x", "AB=/x", "1=/x", "A:/x", "A=/x,ro", "A=,mountpoint",
-                           "A=/x,mountpoint,mountpoint", "A=/x,", "A=/x,MOUNTPOINT"};
+TEST(DriveFlag, RefusesMalformedValuesWithOneLineError) {
+    const char* cases[] = {"",
+                           "A",
+                           "A=",
+                           "=/x",
+                           "AB=/x",
+                           "1=/x",
+                           "A:/x",
+                           "A=/x,ro",
+                           "A=,mountpoint",
+                           "A=/x,mountpoint,mountpoint",
+                           "A=/x,",
+                           "A=/x,MOUNTPOINT"};
     for (const char* text : cases) {
         std::string error;
         std::optional<host::DriveSpec> spec = host::parseDriveFlag(text, error);
@@ -56,8 +63,7 @@ TEST(DriveFlag, RefusesMalformedValuesWithOneLineError)
     }
 }
 
-TEST(DriveMap, FlagsWinOverConfigFileWhichWinsOverDefaults)
-{
+TEST(DriveMap, FlagsWinOverConfigFileWhichWinsOverDefaults) {
     DriveSandbox sandbox;
     std::filesystem::create_directories(sandbox.root + "/config/tandrel");
     sandbox.write(sandbox.root + "/config/tandrel/drives.conf",
@@ -72,8 +78,7 @@ TEST(DriveMap, FlagsWinOverConfigFileWhichWinsOverDefaults)
     EXPECT_EQ(GetFileAttributesA("B:\\in_conf_b.txt"), INVALID_FILE_ATTRIBUTES) << "expected the flag to win";
 }
 
-TEST(DriveMap, ConfigFileErrorNamesItsLine)
-{
+TEST(DriveMap, ConfigFileErrorNamesItsLine) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.root + "/config/tandrel/drives.conf", "D=/ok\nnonsense\n");
     std::string error;
@@ -81,8 +86,7 @@ TEST(DriveMap, ConfigFileErrorNamesItsLine)
     EXPECT_NE(error.find("drives.conf:2:"), std::string::npos) << "expected the line number, got " << error;
 }
 
-TEST(DriveMap, DefaultsLandInDataFolderWithWindowsFolderOnC)
-{
+TEST(DriveMap, DefaultsLandInDataFolderWithWindowsFolderOnC) {
     DriveSandbox sandbox({'Z'});
     for (const char* name : {"drive_a", "drive_b", "drive_c"})
         EXPECT_TRUE(std::filesystem::is_directory(sandbox.root + "/data/tandrel/" + name)) << "expected " << name;
@@ -91,27 +95,22 @@ TEST(DriveMap, DefaultsLandInDataFolderWithWindowsFolderOnC)
     EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
 }
 
-TEST(DriveMap, ExistingWindowsFolderOfAnyCaseIsKept)
-{
+TEST(DriveMap, ExistingWindowsFolderOfAnyCaseIsKept) {
     DriveSandbox sandbox;
     std::filesystem::rename(sandbox.path('C', "WINDOWS"), sandbox.path('C', "Windows"));
     sandbox.configure();
     EXPECT_EQ(DriveSandbox::listing(sandbox.folder('C')), std::vector<std::string>{"Windows"});
 }
 
-TEST(DriveMap, FloppiesAndMountpointDrivesAreRemovable)
-{
+TEST(DriveMap, FloppiesAndMountpointDrivesAreRemovable) {
     DriveSandbox sandbox;
     sandbox.map('D', sandbox.folder('D'), true);
     sandbox.map('E', sandbox.folder('E'));
-    for (char letter : {'A', 'B', 'D'})
-        EXPECT_TRUE(host::isRemovable(letter)) << letter << ": expected removable";
-    for (char letter : {'C', 'E', 'Z', 'Q'})
-        EXPECT_FALSE(host::isRemovable(letter)) << letter << ": expected fixed";
+    for (char letter : {'A', 'B', 'D'}) EXPECT_TRUE(host::isRemovable(letter)) << letter << ": expected removable";
+    for (char letter : {'C', 'E', 'Z', 'Q'}) EXPECT_FALSE(host::isRemovable(letter)) << letter << ": expected fixed";
 }
 
-TEST(DriveMap, HostPathGoesThroughMostSpecificDrive)
-{
+TEST(DriveMap, HostPathGoesThroughMostSpecificDrive) {
     DriveSandbox sandbox;
     sandbox.map('D', sandbox.path('C', "sub"));
     sandbox.map('Z', sandbox.root);
@@ -124,8 +123,7 @@ TEST(DriveMap, HostPathGoesThroughMostSpecificDrive)
     EXPECT_FALSE(host::dosPathFor("/elsewhere/file")) << "expected no drive to reach it";
 }
 
-TEST(DriveMap, WorkingFolderOnADriveBecomesCurrentFolder)
-{
+TEST(DriveMap, WorkingFolderOnADriveBecomesCurrentFolder) {
     DriveSandbox sandbox;
     std::filesystem::create_directories(sandbox.path('C', "work/here"));
     std::string before = workingFolder();
@@ -141,8 +139,7 @@ TEST(DriveMap, WorkingFolderOnADriveBecomesCurrentFolder)
     EXPECT_EQ(std::string(buffer, length), "C:\\") << "expected C:\\ for a working folder off every drive";
 }
 
-TEST(DriveMap, InsertedMediumIsReadUntilEjected)
-{
+TEST(DriveMap, InsertedMediumIsReadUntilEjected) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.root + "/disk1/one.txt");
     host::insertMedium('A', sandbox.root + "/disk1");

@@ -10,8 +10,7 @@ struct WildcardCase {
     bool matches;
 };
 
-TEST(Wildcard, FollowsDosRules)
-{
+TEST(Wildcard, FollowsDosRules) {
     const WildcardCase cases[] = {
         {"*", "README", true},
         {"*", "a.b", true},

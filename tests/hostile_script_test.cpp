@@ -16,20 +16,24 @@ TEST(HostileScript, ARefusedLineIsOneLineWithItsControlBytesInHexForm) {
     scenario::Drives drives;
     const auto result = drives.run("click 1\x1b[2J\ndrop 1024 \"/no\\n\\x1b[2J\"\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {
-        "refused click 1\\x1B[2J: '1\\x1B[2J' names no control",
-        "refused drop 1024 \"/no\\n\\x1b[2J\": no drive holds /no\\x0A\\x1B[2J",
-        "exit 0",
-    }));
-    for (const std::string& line : result.lines) EXPECT_FALSE(hasControlBytes(line)) << "a transcript line carries a control byte: " << line;
+    EXPECT_TRUE(
+        scenario::HasLinesInOrder(result, {
+                                              "refused click 1\\x1B[2J: '1\\x1B[2J' names no control",
+                                              "refused drop 1024 \"/no\\n\\x1b[2J\": no drive holds /no\\x0A\\x1B[2J",
+                                              "exit 0",
+                                          }));
+    for (const std::string& line : result.lines)
+        EXPECT_FALSE(hasControlBytes(line)) << "a transcript line carries a control byte: " << line;
 }
 
 // Two waits bring the virtual clock to its end; the session's timer would next be due past it.
 TEST(HostileScript, WaitsToTheClocksEndLeaveATimerThatNeverTicksAndNoHang) {
     scenario::Drives drives;
-    const auto result = drives.run("wait 9223372036854775807\nwait 9223372036854775807\neject A\nclick 1048\nclick 1042\ndump\n");
+    const auto result =
+        drives.run("wait 9223372036854775807\nwait 9223372036854775807\neject A\nclick 1048\nclick 1042\ndump\n");
     EXPECT_EQ(result.status, 3) << "expected the script to end while the session waits, got status " << result.status
-                                << "\n" << result.errors;
+                                << "\n"
+                                << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"timer set 2 1500", "dump-begin", "script-ended"}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "timer tick"), 0) << result.transcript;
 }
@@ -55,8 +59,10 @@ TEST_P(NulLines, AreRefusedWholeNeverCut) {
     drives.write('B', "keep/deeper/DEEP.TXT", "deep");
     drives.write('C', "CopyTemp/MASTER.TXT", "master");
     std::string line = GetParam().line;
-    for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at + 1)) line.replace(at, 1, drives.root());
-    const auto result = drives.run(line + (GetParam().thenEmpty ? "\nclick 1049\nclick 1019\nclick 1\n" : "\nclick 1\n"));
+    for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at + 1))
+        line.replace(at, 1, drives.root());
+    const auto result =
+        drives.run(line + (GetParam().thenEmpty ? "\nclick 1049\nclick 1019\nclick 1\n" : "\nclick 1\n"));
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"refused " + line + ": " + GetParam().reason, "exit 0"}));
     EXPECT_EQ(std::count(result.lines.begin(), result.lines.end(), "insert A"), 0) << "expected drive A left as it was";
@@ -82,8 +88,10 @@ TEST(HostileOptions, AConfigLineWithANulByteStopsTheStartWithOneLine) {
     std::ofstream(drives.root() + "/config/tandrel/drives.conf") << std::string("Q=\0/elsewhere\n", 14);
     const auto result = drives.run("click 1\n");
     EXPECT_EQ(result.status, 2) << "expected the start refused, got " << result.status << "\n" << result.transcript;
-    EXPECT_EQ(result.errors, "tandrel: " + drives.root() + "/config/tandrel/drives.conf:1: bad drive 'Q=\\x00/elsewhere': "
-                             "the folder holds a NUL byte (expected X=PATH, X=PATH,mountpoint or X=removable[,label=NAME][,minsize=SIZE][,maxsize=SIZE])\n");
+    EXPECT_EQ(result.errors, "tandrel: " + drives.root() +
+                                 "/config/tandrel/drives.conf:1: bad drive 'Q=\\x00/elsewhere': "
+                                 "the folder holds a NUL byte (expected X=PATH, X=PATH,mountpoint or "
+                                 "X=removable[,label=NAME][,minsize=SIZE][,maxsize=SIZE])\n");
 }
 
 }  // namespace

@@ -62,8 +62,7 @@ IconEntry entryOf(int width, int height, std::uint16_t bitCount) {
 }
 
 Bytes imageBody(const IconEntry& entry) {
-    if (entry.png)
-        return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+    if (entry.png) return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
     Bytes body;
     appendLittleEndian(body, 40, 4);
     appendLittleEndian(body, static_cast<std::uint32_t>(entry.width), 4);
@@ -103,14 +102,11 @@ Bytes buildIcon(const std::vector<IconEntry>& entries) {
     return file;
 }
 
-std::size_t maskBytes(int width, int height) {
-    return static_cast<std::size_t>((width + 31) / 32 * 4 * height);
-}
+std::size_t maskBytes(int width, int height) { return static_cast<std::size_t>((width + 31) / 32 * 4 * height); }
 
 IconEntry solidImage(int size, std::uint8_t blue) {
     IconEntry entry = entryOf(size, size, 32);
-    for (int pixel = 0; pixel < size * size; ++pixel)
-        entry.pixels.insert(entry.pixels.end(), {blue, 0, 0, 255});
+    for (int pixel = 0; pixel < size * size; ++pixel) entry.pixels.insert(entry.pixels.end(), {blue, 0, 0, 255});
     entry.mask.assign(maskBytes(size, size), 0);
     return entry;
 }
@@ -125,8 +121,7 @@ IconEntry twoByTwo() {
 
 std::vector<std::uint8_t> alphas(const win32::IconImage& icon) {
     std::vector<std::uint8_t> result;
-    for (std::size_t at = 3; at < icon.rgba.size(); at += 4)
-        result.push_back(icon.rgba[at]);
+    for (std::size_t at = 3; at < icon.rgba.size(); at += 4) result.push_back(icon.rgba[at]);
     return result;
 }
 
@@ -153,8 +148,7 @@ TEST(IconImage, CommittedIconMaskAgreesWithItsAlpha) {
     // With every alpha byte cleared the reader falls back to the AND mask.
     Bytes withoutAlpha = committedIcon();
     const std::size_t pixels = 22 + 40;
-    for (std::size_t at = pixels + 3; at < pixels + 32 * 32 * 4; at += 4)
-        withoutAlpha[at] = 0;
+    for (std::size_t at = pixels + 3; at < pixels + 32 * 32 * 4; at += 4) withoutAlpha[at] = 0;
     const auto masked = readIconBytes(withoutAlpha);
     ASSERT_TRUE(masked.has_value()) << "expected the icon without alpha to read, got nullopt";
     EXPECT_EQ(alphas(*masked), alphas(*icon)) << "expected the mask to hide exactly the transparent pixels";
@@ -176,8 +170,7 @@ TEST(IconImage, PixelsArriveTopDownAsRgba) {
 
 TEST(IconImage, MaskGivesTransparencyWhenEveryAlphaIsZero) {
     IconEntry entry = twoByTwo();
-    for (std::size_t at = 3; at < entry.pixels.size(); at += 4)
-        entry.pixels[at] = 0;
+    for (std::size_t at = 3; at < entry.pixels.size(); at += 4) entry.pixels[at] = 0;
     // Stored bottom-up: the bottom row masks its right pixel, the top row its left.
     entry.mask = {0x40, 0, 0, 0, 0x80, 0, 0, 0};
     const auto icon = readIconBytes(buildIcon({entry}));
@@ -205,8 +198,7 @@ TEST(IconImage, EveryThirtyTwoBitImageIsListedInTheFilesOrder) {
     const auto images = win32::readIconImages(file.data(), file.size());
     ASSERT_TRUE(images.has_value()) << "expected the five-image icon to read, got nullopt";
     std::vector<int> sides;
-    for (const auto& image : *images)
-        sides.push_back(image.width);
+    for (const auto& image : *images) sides.push_back(image.width);
     EXPECT_EQ(sides, (std::vector<int>{16, 32, 24})) << "expected the three 32-bit images 16, 32, 24";
 }
 
@@ -265,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
     IconImage, DamagedIcon,
     testing::Values(
         Damage{"ReservedNotZero", [](Bytes& b) { put16(b, 0, 1); }},
-        Damage{"CursorNotIcon", [](Bytes& b) { put16(b, 2, 2); }},
-        Damage{"NoImages", [](Bytes& b) { put16(b, 4, 0); }},
+        Damage{"CursorNotIcon", [](Bytes& b) { put16(b, 2, 2); }}, Damage{"NoImages", [](Bytes& b) { put16(b, 4, 0); }},
         Damage{"MoreEntriesThanTheFileHolds", [](Bytes& b) { put16(b, 4, 400); }},
         Damage{"ImageOffsetPastTheFile", [](Bytes& b) { put32(b, entryOffset, static_cast<std::uint32_t>(b.size())); }},
         Damage{"ImageLengthPastTheFile", [](Bytes& b) { put32(b, entryBytes, static_cast<std::uint32_t>(b.size())); }},

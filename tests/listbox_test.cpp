@@ -38,23 +38,22 @@ TEST_P(ListTopIndex, ClampsOrRefuses) {
 
     const LRESULT result = SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(c.index), 0);
 
-    EXPECT_EQ(result, c.result) << "expected LB_SETTOPINDEX " << c.index << " to return " << c.result << ", got " << result;
+    EXPECT_EQ(result, c.result) << "expected LB_SETTOPINDEX " << c.index << " to return " << c.result << ", got "
+                                << result;
     const int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
-    EXPECT_EQ(top, c.top == -1 ? before : c.top) << "expected top " << (c.top == -1 ? before : c.top) << ", got " << top;
+    EXPECT_EQ(top, c.top == -1 ? before : c.top)
+        << "expected top " << (c.top == -1 ? before : c.top) << ", got " << top;
 }
 
 // top -1: unchanged from before the call.
-INSTANTIATE_TEST_SUITE_P(Cases, ListTopIndex,
-                         testing::Values(TopIndexCase{"InsideTheRange", 12, 4, 0, 4},
-                                         TopIndexCase{"LastLineFitsAtTheBottom", 12, 7, 0, 7},
-                                         TopIndexCase{"PastTheLastFullPage", 12, 10, 0, 7},
-                                         TopIndexCase{"TheLastLine", 12, 11, 0, 7},
-                                         TopIndexCase{"TheFirstLine", 12, 0, 0, 0},
-                                         TopIndexCase{"FewerLinesThanFit", 3, 2, 0, 0},
-                                         TopIndexCase{"OneLinePastTheEnd", 12, 12, LB_ERR, -1},
-                                         TopIndexCase{"Negative", 12, -1, LB_ERR, -1},
-                                         TopIndexCase{"FarPastTheEnd", 12, 1000, LB_ERR, -1}),
-                         [](const testing::TestParamInfo<TopIndexCase>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListTopIndex,
+    testing::Values(TopIndexCase{"InsideTheRange", 12, 4, 0, 4}, TopIndexCase{"LastLineFitsAtTheBottom", 12, 7, 0, 7},
+                    TopIndexCase{"PastTheLastFullPage", 12, 10, 0, 7}, TopIndexCase{"TheLastLine", 12, 11, 0, 7},
+                    TopIndexCase{"TheFirstLine", 12, 0, 0, 0}, TopIndexCase{"FewerLinesThanFit", 3, 2, 0, 0},
+                    TopIndexCase{"OneLinePastTheEnd", 12, 12, LB_ERR, -1}, TopIndexCase{"Negative", 12, -1, LB_ERR, -1},
+                    TopIndexCase{"FarPastTheEnd", 12, 1000, LB_ERR, -1}),
+    [](const testing::TestParamInfo<TopIndexCase>& testCase) { return std::string(testCase.param.name); });
 
 class ListBox : public testing::Test {
 protected:

@@ -11,18 +11,19 @@ class AboutBox : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AboutBox, OpensFromTheSystemMenuAndHoldsTheMainWindowUntilClosed) {
     scenario::Drives drives;
-    const auto result = drives.run("sysmenu 102 16\ndump\nclick 102:1027\n" + std::string(GetParam()) + "\ndump\nclick 1\n");
+    const auto result =
+        drives.run("sysmenu 102 16\ndump\nclick 102:1027\n" + std::string(GetParam()) + "\ndump\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(HasLinesInOrder(result, {
-        "open 100 \"About Tandrel\"",
-        "window 102 \"Tandrel\" visible=1 enabled=0",
-        "  control 100:-1 static \"Tandrel Version 1.0.0.3\" visible=1 enabled=1",
-        "  control 100:1 button \"OK\" visible=1 enabled=1",
-        "refused click 102:1027: its window is disabled",
-        "destroy 100",
-        "window 102 \"Tandrel\" visible=1 enabled=1",
-        "exit 0",
-    }));
+                                            "open 100 \"About Tandrel\"",
+                                            "window 102 \"Tandrel\" visible=1 enabled=0",
+                                            "  control 100:-1 static \"Tandrel Version 1.0.0.3\" visible=1 enabled=1",
+                                            "  control 100:1 button \"OK\" visible=1 enabled=1",
+                                            "refused click 102:1027: its window is disabled",
+                                            "destroy 100",
+                                            "window 102 \"Tandrel\" visible=1 enabled=1",
+                                            "exit 0",
+                                        }));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Reading"));
 }
 
@@ -79,8 +80,9 @@ TEST_P(DiskPathAfterReading, LosesOneLeadingAndOneTrailingSeparator) {
     scenario::Drives drives;
     const auto result = drives.run("type 1000 " + scenario::Quoted(GetParam().typed) + "\nclick 1027\ndump\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"End Of Reading\"",
-                                         "  control 102:1000 edit " + scenario::Quoted(GetParam().shown) + " visible=1 enabled=1"}));
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"list 102:1024 add \"End Of Reading\"",
+                 "  control 102:1000 edit " + scenario::Quoted(GetParam().shown) + " visible=1 enabled=1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DiskPathAfterReading,
@@ -102,7 +104,8 @@ class BoxMnemonic : public ::testing::TestWithParam<MnemonicCase> {};
 TEST_P(BoxMnemonic, PressesTheButtonOfItsLetter) {
     scenario::Drives drives;
     drives.write('A', "ONE.TXT", "one");
-    const auto result = drives.run("rclick 1024\nmenu \"Delete Disk/A:\\\\\"\n" + std::string(GetParam().keys) + "\nclick 1\n");
+    const auto result =
+        drives.run("rclick 1024\nmenu \"Delete Disk/A:\\\\\"\n" + std::string(GetParam().keys) + "\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "refused")) << result.transcript;
     EXPECT_EQ(drives.exists('A', "ONE.TXT"), !GetParam().deletes) << result.transcript;

@@ -50,7 +50,8 @@ TEST_F(MenuCheck, TheOpenMenuShowsTheDesktopWhichItemIsChecked) {
     ASSERT_TRUE(open.has_value()) << "expected a menu open while the program waited";
     std::vector<std::pair<std::string, bool>> shown;
     for (const auto& item : open->items) shown.emplace_back(item.caption, item.checked);
-    EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"A:\\", false}, {"B:\\", false}, {"Path", true}, {"Temporary", false}}));
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{
+                         {"A:\\", false}, {"B:\\", false}, {"Path", true}, {"Temporary", false}}));
 }
 
 }  // namespace

@@ -47,12 +47,14 @@ INT_PTR outerProcedure(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
 class Modal : public testing::Test {
 protected:
     void SetUp() override {
-        mainWindow = testdesk::openDialog(testdesk::dialogTemplate(1, {}), nullptr, mainProcedure, reinterpret_cast<LPARAM>(&log));
+        mainWindow = testdesk::openDialog(testdesk::dialogTemplate(1, {}), nullptr, mainProcedure,
+                                          reinterpret_cast<LPARAM>(&log));
         ASSERT_NE(mainWindow, nullptr);
     }
     INT_PTR runOuter() {
         const DialogTemplate outer = testdesk::dialogTemplate(2, {testdesk::pushButton(IDOK, "OK")});
-        const INT_PTR result = DialogBoxIndirectParamA(nullptr, &outer, mainWindow, outerProcedure, reinterpret_cast<LPARAM>(&log));
+        const INT_PTR result =
+            DialogBoxIndirectParamA(nullptr, &outer, mainWindow, outerProcedure, reinterpret_cast<LPARAM>(&log));
         log.steps.push_back("outer returned");
         return result;
     }

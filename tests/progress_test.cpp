@@ -57,7 +57,8 @@ TEST_F(Progress, SettingThePositionReturnsThePreviousOne) {
     EXPECT_EQ(SendMessageA(bar, PBM_SETPOS, 45, 0), 30);
     EXPECT_EQ(SendMessageA(bar, PBM_SETPOS, 45, 0), 45);
     EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 45);
-    EXPECT_EQ(desk.eventsOf(desktop::Event::What::ProgressPos).size(), 2u) << "expected no report of an unchanged position";
+    EXPECT_EQ(desk.eventsOf(desktop::Event::What::ProgressPos).size(), 2u)
+        << "expected no report of an unchanged position";
 }
 
 TEST_F(Progress, APositionOutsideTheRangeStopsAtItsEnd) {

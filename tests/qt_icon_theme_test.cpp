@@ -32,8 +32,10 @@ TEST(IconTheme, EverySizeOfTheIconIsAPngWithItsPixels) {
         int differing = 0;
         const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
         for (int y = 0; y < image.height && y < rgba.height(); ++y)
-            differing += std::memcmp(rgba.constScanLine(y), image.rgba.data() + static_cast<std::size_t>(y) * stride, stride) != 0;
-        EXPECT_EQ(differing, 0) << "expected the " << size << " PNG to hold the icon's pixels, got " << differing << " rows differing";
+            differing += std::memcmp(rgba.constScanLine(y), image.rgba.data() + static_cast<std::size_t>(y) * stride,
+                                     stride) != 0;
+        EXPECT_EQ(differing, 0) << "expected the " << size << " PNG to hold the icon's pixels, got " << differing
+                                << " rows differing";
     }
 }
 

@@ -94,7 +94,8 @@ protected:
             if (pathOf(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
         std::string why;
         if (!startServer(why)) GTEST_SKIP() << "no X server could start: " << why;
-        openbox_ = scenario::startProcess({pathOf("openbox"), "--sm-disable"}, xEnvironment(), "", root() + "/openbox.err");
+        openbox_ =
+            scenario::startProcess({pathOf("openbox"), "--sm-disable"}, xEnvironment(), "", root() + "/openbox.err");
         if (!eventually([&] { return tool({"wmctrl", "-m"}).find("Openbox") != std::string::npos; }, kStartWatchdog))
             GTEST_SKIP() << "openbox did not start on " << display_;
     }
@@ -119,13 +120,18 @@ protected:
             const int number = 90 + (first - 90 + step) % 110;
             if (exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
             display_ = ":" + std::to_string(number);
-            server_ = scenario::startProcess({pathOf("Xvfb"), display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                                             drives_.environment(), "", root() + "/xvfb.err");
+            server_ =
+                scenario::startProcess({pathOf("Xvfb"), display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                       drives_.environment(), "", root() + "/xvfb.err");
             // The display is this test's once its lock file names this server; a server that
             // lost the number to another run ends at once.
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
             const auto ours = [&] { return std::atoi(scenario::slurp(lock).c_str()) == server_; };
-            eventually([&] { return !alive(server_) || (ours() && toolStatus({"xprop", "-root"}) == 0); }, kStartWatchdog);
+            eventually(
+                [&] {
+                    return !alive(server_) || (ours() && toolStatus({"xprop", "-root"}) == 0);
+                },
+                kStartWatchdog);
             if (alive(server_) && ours() && toolStatus({"xprop", "-root"}) == 0) return true;
             stop(server_);
         }
@@ -158,7 +164,8 @@ protected:
         env.push_back("TANDREL_QT_GEOMETRY=" + root() + "/geometry.txt");
         program_ = scenario::startProcess(args, env, root() + "/out.txt", root() + "/err.txt");
         ASSERT_TRUE(eventually([&] { return windowNamed("Tandrel").has_value(); }, kStartWatchdog))
-            << "the main window never appeared; errors:\n" << scenario::slurp(root() + "/err.txt") << "windows:\n"
+            << "the main window never appeared; errors:\n"
+            << scenario::slurp(root() + "/err.txt") << "windows:\n"
             << tool({"xwininfo", "-root", "-tree"}) << "window manager: " << tool({"wmctrl", "-m"})
             << scenario::slurp(root() + "/openbox.err");
         ASSERT_TRUE(eventually([&] { return dump().find("window 102") != std::string::npos; }));
@@ -170,7 +177,8 @@ protected:
         const auto count = [&] {
             const std::string text = scenario::slurp(out);
             std::size_t n = 0;
-            for (std::size_t at = text.find("dump-end"); at != std::string::npos; at = text.find("dump-end", at + 1)) ++n;
+            for (std::size_t at = text.find("dump-end"); at != std::string::npos; at = text.find("dump-end", at + 1))
+                ++n;
             return n;
         };
         const std::size_t before = count();
@@ -260,11 +268,14 @@ protected:
     // A pop-up menu of the program: a shown window the window manager does not manage.
     std::optional<XWindow> openMenu() {
         for (const XWindow& window : programWindows())
-            if (tool({"xwininfo", "-id", window.id}).find("Override Redirect State: yes") != std::string::npos) return window;
+            if (tool({"xwininfo", "-id", window.id}).find("Override Redirect State: yes") != std::string::npos)
+                return window;
         return std::nullopt;
     }
 
-    std::string property(const XWindow& window, const std::string& name) { return tool({"xprop", "-id", window.id, name}); }
+    std::string property(const XWindow& window, const std::string& name) {
+        return tool({"xprop", "-id", window.id, name});
+    }
 
     // Whether the window manager stacks one window above the other (both must be listed).
     bool stackedAbove(const XWindow& upper, const XWindow& lower) {
@@ -281,7 +292,9 @@ protected:
     void click(int x, int y, const std::string& button = "1") {
         tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", button});
     }
-    void click(const ScreenRect& place, const std::string& button = "1") { click(place.centreX(), place.centreY(), button); }
+    void click(const ScreenRect& place, const std::string& button = "1") {
+        click(place.centreX(), place.centreY(), button);
+    }
     void clickControl(const std::string& window, int id) {
         const auto place = placeOf(window, id);
         ASSERT_TRUE(place.has_value()) << "control " << window << ":" << id << " is not on the screen";
@@ -327,7 +340,8 @@ TEST_F(RealDesktop, EveryControlOfTheMainWindowTakesARealClick) {
             << "expected a click to change check box " << id << ", it stayed: " << before;
     }
     for (int id : {1043, 1044, 1041, 1049}) clickControl("102", id);  // back to Beep only, Seek for next disk set
-    ASSERT_TRUE(eventually([&] { return dumpHas("control 102:1049", "check=0") && dumpHas("control 102:1043", "check=1"); }));
+    ASSERT_TRUE(
+        eventually([&] { return dumpHas("control 102:1049", "check=0") && dumpHas("control 102:1043", "check=1"); }));
 
     clickControl("102", 1027);  // Copy from disk
     EXPECT_TRUE(eventually([&] { return contains(dump(), "End Of Reading"); })) << dump();
@@ -414,7 +428,8 @@ TEST_F(RealDesktop, KeysInThePromptGoToThePrompt) {
     click(*status);
     key("Return");
     EXPECT_TRUE(eventually([&] { return dumpHas("window 133", "visible=0"); })) << dump();
-    EXPECT_TRUE(eventually([&] { return dumpHas("window 133", "visible=1"); })) << "expected the next tick to show it again";
+    EXPECT_TRUE(eventually([&] { return dumpHas("window 133", "visible=1"); }))
+        << "expected the next tick to show it again";
 
     // Escape stops the session at the next tick; the main window's cancel is not touched.
     click(*status);
@@ -449,7 +464,8 @@ TEST_F(RealDesktop, DialogsAndBoxesBelongToTheirOwnerAndTakeTheirKeys) {
     EXPECT_NEAR(box.place.centreY(), main->place.centreY(), 2);
     // A click on the greyed main window leaves the box above it.
     click(main->place.x + 10, main->place.y + 10);
-    EXPECT_TRUE(eventually([&] { return stackedAbove(box, *main); })) << tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+    EXPECT_TRUE(eventually([&] { return stackedAbove(box, *main); }))
+        << tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
     key("Tab");
     key("Return");
     ASSERT_TRUE(eventually([&] { return !contains(dump(), "window box"); })) << dump();

@@ -108,7 +108,8 @@ namespace {
 
 // A tone that cannot reach its file is reported (false), never dropped unseen.
 TEST_F(WavFile, AppendingWhereNoFileCanBeWrittenFails) {
-    EXPECT_FALSE(appendToWav(folder_ + "/missing/tones.wav", squareTone(440, 10))) << "expected a failure in a missing folder";
+    EXPECT_FALSE(appendToWav(folder_ + "/missing/tones.wav", squareTone(440, 10)))
+        << "expected a failure in a missing folder";
     EXPECT_FALSE(appendToWav(folder_, squareTone(440, 10))) << "expected a failure on a folder";
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_FALSE(appendToWav("/dev/full", squareTone(440, 10))) << "expected a failure on a full device";

@@ -11,7 +11,6 @@
 #include "platform/win32/resources/avi.h"
 #include "tests/scenario.h"
 
-
 namespace {
 
 struct Placed {
@@ -36,16 +35,18 @@ WindowRun runWindow(const scenario::Drives& drives, const std::string& script, b
     const std::string& root = drives.root();
     WindowRun run;
     run.screenshot = root + "/shot.png";
-    const std::string geometry = root + "/geometry.txt", wav = root + "/tones.wav", scriptFile = root + "/window-script.txt";
+    const std::string geometry = root + "/geometry.txt", wav = root + "/tones.wav",
+                      scriptFile = root + "/window-script.txt";
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args = {"/usr/bin/timeout", "60", TANDREL_BINARY, "--script",
-                                     scriptOnStandardInput ? "-" : scriptFile, "--screenshot", run.screenshot};
+    std::vector<std::string> args = {
+        "/usr/bin/timeout", "60",          TANDREL_BINARY, "--script", scriptOnStandardInput ? "-" : scriptFile,
+        "--screenshot",     run.screenshot};
     for (const auto& arg : drives.driveArguments()) args.push_back(arg);
     std::vector<std::string> extra = {"TANDREL_QT_GEOMETRY=" + geometry, "TANDREL_BEEP_WAV=" + wav};
     if (display) extra.push_back("QT_QPA_PLATFORM=offscreen");
     const std::string outFile = root + "/window-out.txt", errFile = root + "/window-err.txt";
-    run.status = scenario::waitForExit(
-        scenario::startProcess(args, drives.environment(extra), outFile, errFile, scriptOnStandardInput ? scriptFile : ""));
+    run.status = scenario::waitForExit(scenario::startProcess(args, drives.environment(extra), outFile, errFile,
+                                                              scriptOnStandardInput ? scriptFile : ""));
     run.out = scenario::slurp(outFile);
     run.errors = scenario::slurp(errFile);
     run.wav = scenario::slurp(wav);
@@ -100,7 +101,7 @@ TEST(QtWindow, PlacesEveryControlAtItsDialogUnitsInTheFontsBaseUnits) {
     // The template's dialog units times 7/4 across and 13/8 down, halves rounded up: the disk
     // path field at 43,7 138x14 is at 75.25,11.375 241.5x22.75, so 75,11 242x23.
     const std::vector<PixelPlace> places = {
-        {1000, 75, 11, 242, 23}, {1027, 383, 31, 96, 23},  {1049, 12, 68, 159, 16},  {1024, 12, 120, 473, 141},
+        {1000, 75, 11, 242, 23},  {1027, 383, 31, 96, 23},   {1049, 12, 68, 159, 16},  {1024, 12, 120, 473, 141},
         {1014, 14, 270, 270, 15}, {1051, 382, 268, 109, 26}, {1048, 247, 94, 121, 16}, {1, 383, 5, 96, 23},
     };
     for (const PixelPlace& place : places) {
@@ -156,7 +157,8 @@ TEST(QtWindow, TheReadingToneReachesTheWavFileWithItsLengthAndPitch) {
     EXPECT_EQ(samples, 4410u) << "expected 100 ms at 44100 Hz, got " << samples << " samples";
     int changes = 0;
     for (std::size_t at = 46; at + 1 < run.wav.size(); at += 2) {
-        const bool before = static_cast<signed char>(run.wav[at - 1]) < 0, now = static_cast<signed char>(run.wav[at + 1]) < 0;
+        const bool before = static_cast<signed char>(run.wav[at - 1]) < 0,
+                   now = static_cast<signed char>(run.wav[at + 1]) < 0;
         if (before != now) ++changes;
     }
     EXPECT_NEAR(changes, 176, 1) << "expected 880 Hz for 100 ms";
@@ -181,7 +183,8 @@ TEST(QtWindow, TakesADropOnTheLogAndRefusesOneElsewhere) {
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(drives.exists('C', "CopyTemp/DROPPED.TXT"));
     EXPECT_FALSE(drives.exists('C', "CopyTemp/REFUSED.TXT"));
-    EXPECT_NE(run.out.find("refused drop 1000"), std::string::npos) << "expected the edit to refuse the drop, got:\n" << run.out;
+    EXPECT_NE(run.out.find("refused drop 1000"), std::string::npos) << "expected the edit to refuse the drop, got:\n"
+                                                                    << run.out;
     EXPECT_FALSE(run.log.empty()) << "expected the drop to be logged";
 }
 

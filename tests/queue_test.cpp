@@ -71,7 +71,8 @@ TEST_F(Queue, PeekWithoutRemovingLeavesTheMessageForGetMessage) {
     ASSERT_TRUE(GetMessageA(&taken, nullptr, 0, 0));
     EXPECT_EQ(taken.message, kFirst);
     EXPECT_EQ(taken.wParam, 11u);
-    EXPECT_FALSE(PeekMessageA(&peeked, nullptr, 0, 0, PM_REMOVE)) << "expected an empty queue, got message " << peeked.message;
+    EXPECT_FALSE(PeekMessageA(&peeked, nullptr, 0, 0, PM_REMOVE))
+        << "expected an empty queue, got message " << peeked.message;
 }
 
 TEST_F(Queue, QuitEndsGetMessageAfterThePostedMessages) {
@@ -104,8 +105,8 @@ TEST_F(Queue, WaitingWithNothingToDoTripsTheWatchdog) {
     bool quit = false;
     testing::TestPartResultArray failures;
     {
-        testing::ScopedFakeTestPartResultReporter reporter(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
-                                                           &failures);
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
         MSG message;
         quit = GetMessageA(&message, nullptr, 0, 0) == FALSE;
     }

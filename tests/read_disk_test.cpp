@@ -1,7 +1,7 @@
 // "Copy from disk" through the real program: what lands in C:\CopyTemp and what the log says.
 #include "tests/scenario.h"
-#include "tests/script_builder.h"
 #include "tests/scenario_log.h"
+#include "tests/script_builder.h"
 
 #include <sys/stat.h>
 
@@ -41,9 +41,10 @@ TEST(ReadDisk, ReadsTheTopFolderFilesOnlyIntoTheTemporaryFolder) {
     EXPECT_EQ(LogOf(result), ReadingLog(drives, "Not read: 1 sub-folder (Include sub-folders is off)"));
     EXPECT_EQ(drives.list('C', "CopyTemp"), (std::vector<std::string>{"README.TXT", "SETUP.EXE"}));
     EXPECT_EQ(drives.read('C', "CopyTemp/README.TXT"), "read me");
-    EXPECT_TRUE(HasLinesInOrder(result, {"enable 102:1 0", "enable 102:1027 0", "enable 102:1019 0", "text 102:1000 \"a:\"",
-                                         "list 102:1024 add \"End Of Reading\"", "beep 880 100", "enable 102:1 1",
-                                         "enable 102:1027 1", "enable 102:1019 1", "anim 102:1051 stop"}));
+    EXPECT_TRUE(
+        HasLinesInOrder(result, {"enable 102:1 0", "enable 102:1027 0", "enable 102:1019 0", "text 102:1000 \"a:\"",
+                                 "list 102:1024 add \"End Of Reading\"", "beep 880 100", "enable 102:1 1",
+                                 "enable 102:1027 1", "enable 102:1019 1", "anim 102:1051 stop"}));
 }
 
 struct TemporaryCase {
@@ -72,7 +73,8 @@ TEST_P(ReadDiskTemporary, HoldsExactlyTheDiskFilesAfterwards) {
     EXPECT_EQ(drives.list('C', "CopyTemp"), expected);
     EXPECT_EQ(drives.list('C', "CopyTemp/SUB"), std::vector<std::string>{});
     EXPECT_EQ(drives.read('C', "CopyTemp/README.TXT"), "new");
-    EXPECT_TRUE(IsReadOnly(drives.folder('C') + "/CopyTemp/README.TXT")) << "expected the read-only attribute carried along";
+    EXPECT_TRUE(IsReadOnly(drives.folder('C') + "/CopyTemp/README.TXT"))
+        << "expected the read-only attribute carried along";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadDiskTemporary,
@@ -107,9 +109,10 @@ TEST(ReadDisk, UnreadableFileIsReportedAndTheNextOneStillRead) {
     log.push_back("End Of Reading");
     log.push_back("");
     EXPECT_EQ(LogOf(result), QuotedLines(log));
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"a:\\\\BROKEN.LNK  *** ERRROR READING***\"", "list 102:1024 add \"\"",
-                                         "beep 50 300", "box \"tandrel\" \"a:\\\\BROKEN.LNK\\nRead Error\\n\" OK EXCLAMATION",
-                                         "answer \"OK\"", "list 102:1024 add \"End Of Reading\"", "exit 0"}));
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"list 102:1024 add \"a:\\\\BROKEN.LNK  *** ERRROR READING***\"", "list 102:1024 add \"\"",
+                 "beep 50 300", "box \"tandrel\" \"a:\\\\BROKEN.LNK\\nRead Error\\n\" OK EXCLAMATION", "answer \"OK\"",
+                 "list 102:1024 add \"End Of Reading\"", "exit 0"}));
     EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{"README.TXT"});
 }
 
@@ -121,17 +124,27 @@ TEST(ReadDisk, CancelDuringTheLoopStopsAfterTheFileInHand) {
     const auto result = drives.run(Script().pump(5).click(kCancel).click(kCopyFromDisk).quit());
     const std::string first = scenario::ListingOrder(drives.folder('A')).front();
     EXPECT_EQ(LogOf(result), QuotedLines({"Reading ... a:\\" + first, "End Of Reading", ""}));
-    EXPECT_TRUE(HasLinesInOrder(result, {"progress 102:1014 range 0 3", "progress 102:1014 range 0 1", "beep 880 100", "enable 102:1019 1"}));
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"progress 102:1014 range 0 3", "progress 102:1014 range 0 1", "beep 880 100", "enable 102:1019 1"}));
     EXPECT_EQ(drives.list('C', "CopyTemp"), std::vector<std::string>{first});
 }
 
 TEST(ReadDisk, QuitAndBothCopyButtonsCannotBeClickedWhileItRuns) {
     scenario::Drives drives;
     scenario::WriteFiles(drives, 'A', {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
-    const auto result = drives.run(Script().pump(5).click(kCopyToDisk).pump(6).click(kQuit).pump(7).click(kCopyFromDisk).click(kCopyFromDisk).quit());
-    EXPECT_TRUE(HasLinesInOrder(result, {"anim 102:1051 play", "refused pump 5 click 1019: the control is disabled",
-                                         "refused pump 6 click 1: the control is disabled",
-                                         "refused pump 7 click 1027: the control is disabled", "list 102:1024 add \"End Of Reading\""}));
+    const auto result = drives.run(Script()
+                                       .pump(5)
+                                       .click(kCopyToDisk)
+                                       .pump(6)
+                                       .click(kQuit)
+                                       .pump(7)
+                                       .click(kCopyFromDisk)
+                                       .click(kCopyFromDisk)
+                                       .quit());
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"anim 102:1051 play", "refused pump 5 click 1019: the control is disabled",
+                 "refused pump 6 click 1: the control is disabled",
+                 "refused pump 7 click 1027: the control is disabled", "list 102:1024 add \"End Of Reading\""}));
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 reset"), 1);
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Reading ... a:"), 3);
 }
@@ -142,15 +155,17 @@ TEST(ReadDisk, EmptyDiskPathReadsTheRootOfTheCurrentDrive) {
     drives.write('C', "ROOT.TXT", "root");
     const auto result = drives.run(Script().type(kDiskPath, "").click(kCopyFromDisk).quit());
     // The root holds the temporary folder and the Windows folder, which are not read.
-    EXPECT_EQ(LogOf(result), QuotedLines({"Reading ... \\ROOT.TXT", "Not read: 2 sub-folders (Include sub-folders is off)",
-                                          "End Of Reading", ""}));
+    EXPECT_EQ(LogOf(result),
+              QuotedLines({"Reading ... \\ROOT.TXT", "Not read: 2 sub-folders (Include sub-folders is off)",
+                           "End Of Reading", ""}));
     EXPECT_EQ(drives.read('C', "CopyTemp/ROOT.TXT"), "root");
 }
 
 TEST(ReadDisk, ResetsTheDiskCounter) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "hi");
-    const auto result = drives.run(Script().type(kDiskPath, "b:").click(kCopyToDisk).click(kCopyToDisk).click(kCopyFromDisk).quit());
+    const auto result =
+        drives.run(Script().type(kDiskPath, "b:").click(kCopyToDisk).click(kCopyToDisk).click(kCopyFromDisk).quit());
     EXPECT_TRUE(HasLinesInOrder(result, {"text 102:1050 \"1\"", "text 102:1050 \"2\"", "text 102:1050 \"0\"",
                                          "list 102:1024 add \"End Of Reading\""}));
 }

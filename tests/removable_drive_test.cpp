@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 using udisks_bed::Bed;
 using udisks_bed::Stick;
 
-std::vector<std::string> removableDrive(const std::string& options = "") { return {"--drive", "A=removable" + options}; }
+std::vector<std::string> removableDrive(const std::string& options = "") {
+    return {"--drive", "A=removable" + options};
+}
 
 scenario::Result transcriptOf(const std::string& outFile, const std::string& errFile, int status) {
     scenario::Result result;
@@ -46,13 +48,14 @@ int startHeadless(const scenario::Drives& drives, const std::string& scriptFile,
     return scenario::startProcess(args, drives.environment(extra), outFile, errFile);
 }
 
-scenario::Result runHeadless(const scenario::Drives& drives, const std::string& script, const std::vector<std::string>& extra,
-                             const std::string& options = "", const std::vector<std::string>& moreArguments = {}) {
+scenario::Result runHeadless(const scenario::Drives& drives, const std::string& script,
+                             const std::vector<std::string>& extra, const std::string& options = "",
+                             const std::vector<std::string>& moreArguments = {}) {
     const std::string scriptFile = drives.root() + "/script.txt";
     std::ofstream(scriptFile) << script;
     const std::string out = drives.root() + "/out.txt", err = drives.root() + "/err.txt";
-    return transcriptOf(out, err,
-                        scenario::waitForExit(startHeadless(drives, scriptFile, extra, options, out, err, moreArguments)));
+    return transcriptOf(
+        out, err, scenario::waitForExit(startHeadless(drives, scriptFile, extra, options, out, err, moreArguments)));
 }
 
 class RemovableDrive : public ::testing::Test {
@@ -69,7 +72,9 @@ protected:
 
     // The stick mounted by someone else, as a desktop's automounter would.
     void mountElsewhere(const Stick& stick) const {
-        ASSERT_EQ(std::system(("DBUS_SYSTEM_BUS_ADDRESS=" + bed.busAddress() + " udisksctl mount -b " + stick.device + " >/dev/null").c_str()),
+        ASSERT_EQ(std::system(("DBUS_SYSTEM_BUS_ADDRESS=" + bed.busAddress() + " udisksctl mount -b " + stick.device +
+                               " >/dev/null")
+                                  .c_str()),
                   0);
     }
 
@@ -118,11 +123,13 @@ TEST_F(RemovableDrive, CopyToDiskWritesTheStickThatIsInAndLeavesItUnmountedAndDe
     ASSERT_TRUE(stick) << "cannot plug a stick";
     const auto result = run("click 1044\nclick 1019\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"Writing ... C:\\\\CopyTemp\\\\README.TXT to a:\\\\\"",
-                                                   "list 102:1024 add \"End Of Copy\"", "list 102:1024 add \"VERIFY DISK OK\"",
-                                                   "list 102:1024 add \"Ejected ... a: (safe to remove)\""}));
+    EXPECT_TRUE(
+        scenario::HasLinesInOrder(result, {"list 102:1024 add \"Writing ... C:\\\\CopyTemp\\\\README.TXT to a:\\\\\"",
+                                           "list 102:1024 add \"End Of Copy\"", "list 102:1024 add \"VERIFY DISK OK\"",
+                                           "list 102:1024 add \"Ejected ... a: (safe to remove)\""}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "***"));
-    EXPECT_FALSE(Bed::mountPoint(*stick)) << "expected the stick unmounted, got it at " << Bed::mountPoint(*stick).value_or("");
+    EXPECT_FALSE(Bed::mountPoint(*stick))
+        << "expected the stick unmounted, got it at " << Bed::mountPoint(*stick).value_or("");
     EXPECT_FALSE(Bed::isAttached(*stick)) << "expected the loop detached";
     expectWritten(*stick);
 }
@@ -133,8 +140,8 @@ TEST_F(RemovableDrive, AMediumTheDesktopMountedIsWrittenWhereItIs) {
     mountElsewhere(*stick);
     if (HasFatalFailure()) return;
     const auto result = run("click 1019\nclick 1\n");
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"End Of Copy\"",
-                                                   "list 102:1024 add \"Ejected ... a: (safe to remove)\""}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(
+        result, {"list 102:1024 add \"End Of Copy\"", "list 102:1024 add \"Ejected ... a: (safe to remove)\""}));
     EXPECT_FALSE(Bed::isAttached(*stick));
     expectWritten(*stick);
 }
@@ -151,8 +158,9 @@ TEST_F(RemovableDrive, AMediumThatCannotBeUnmountedFailsTheDiskAndStaysIn) {
     std::ifstream held(*point + "/OPEN.TXT");
     ASSERT_TRUE(held.is_open());
     const auto result = run("click 1048\nclick 1042\nwait 2000\nanswer \"OK\"\nclick 1\n");
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"End Of Copy\"", "list 102:1024 add \"a:  *** ERROR EJECTING ***\"",
-                                                   "beep 50 300", "box \"tandrel\" \"Copying Cancelled\\n\" OK EXCLAMATION"}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(
+        result, {"list 102:1024 add \"End Of Copy\"", "list 102:1024 add \"a:  *** ERROR EJECTING ***\"", "beep 50 300",
+                 "box \"tandrel\" \"Copying Cancelled\\n\" OK EXCLAMATION"}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Ejected"));
     EXPECT_EQ(Bed::mountPoint(*stick), point) << "expected the stick still mounted where it was";
     EXPECT_TRUE(Bed::isAttached(*stick));
@@ -163,7 +171,8 @@ TEST_F(RemovableDrive, ASystemLoopDeviceIsNeverTaken) {
     ASSERT_TRUE(system) << "cannot attach a system loop";
     const auto result = run("click 1019\nclick 1\n");
     EXPECT_TRUE(scenario::HasLinesInOrder(
-        result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\README.TXT to a:\\\\  *** ERROR WRITING ***\"", "list 102:1024 add \"End Of Copy\""}));
+        result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\README.TXT to a:\\\\  *** ERROR WRITING ***\"",
+                 "list 102:1024 add \"End Of Copy\""}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Ejected"));
     EXPECT_FALSE(Bed::mountPoint(*system)) << "expected the system device never mounted";
     EXPECT_TRUE(Bed::isAttached(*system));
@@ -173,8 +182,8 @@ TEST_F(RemovableDrive, ASystemLoopDeviceIsNeverTaken) {
 TEST_F(RemovableDrive, TwoRemovableDrivesOfOneProcessTakeTwoSticks) {
     std::optional<Stick> first = bed.plug("FIRST"), second = bed.plug("SECOND");
     ASSERT_TRUE(first && second) << "cannot plug two sticks";
-    const auto result = runHeadless(drives, "click 1019\ntype 1000 \"b:\\\\\"\nclick 1019\nclick 1\n", bed.environment(), "",
-                                    {"--drive", "B=removable"});
+    const auto result = runHeadless(drives, "click 1019\ntype 1000 \"b:\\\\\"\nclick 1019\nclick 1\n",
+                                    bed.environment(), "", {"--drive", "B=removable"});
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"Ejected ... a: (safe to remove)\"",
                                                    "list 102:1024 add \"Ejected ... b: (safe to remove)\""}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "***"));
@@ -190,9 +199,9 @@ TEST_F(RemovableDrive, ASeekingSessionWritesTheStickInTheOtherPortAfterTheFirstI
     const auto result = run("click 1048\nclick 1042\nwait 5000\n");
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"Ejected ... a: (safe to remove)\""), 2)
         << result.transcript;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"Ejected ... a: (safe to remove)\"", "timer tick 1",
-                                                   "beep 100 40", "timer tick 2",
-                                                   "list 102:1024 add \"Ejected ... a: (safe to remove)\""}));
+    EXPECT_TRUE(scenario::HasLinesInOrder(
+        result, {"list 102:1024 add \"Ejected ... a: (safe to remove)\"", "timer tick 1", "beep 100 40", "timer tick 2",
+                 "list 102:1024 add \"Ejected ... a: (safe to remove)\""}));
     expectWritten(*first);
     expectWritten(*second);
 }
@@ -219,8 +228,10 @@ TEST_P(RemovableDriveOption, TakesOnlyTheMediumItsOptionsAllow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, RemovableDriveOption,
-                         ::testing::Values(Choice{"LabelOfTheLarge", ",label=large", 1}, Choice{"LabelOfTheSmall", ",label=Small", 0},
-                                           Choice{"AtLeast24M", ",minsize=24M", 1}, Choice{"AtMost20M", ",maxsize=20M", 0},
+                         ::testing::Values(Choice{"LabelOfTheLarge", ",label=large", 1},
+                                           Choice{"LabelOfTheSmall", ",label=Small", 0},
+                                           Choice{"AtLeast24M", ",minsize=24M", 1},
+                                           Choice{"AtMost20M", ",maxsize=20M", 0},
                                            Choice{"RangeAroundTheLarge", ",minsize=20M,maxsize=40M", 1}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
@@ -235,7 +246,8 @@ TEST_F(RemovableDrive, AStickPulledDuringAWriteFailsTheDisk) {
             point = Bed::mountPoint(*stick).value_or("");
             std::error_code ignored;
             // The first file written (lost+found is there from the start).
-            if (!point.empty() && std::distance(fs::directory_iterator(point, ignored), fs::directory_iterator()) > 1) break;
+            if (!point.empty() && std::distance(fs::directory_iterator(point, ignored), fs::directory_iterator()) > 1)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         bed.cut(*stick);
@@ -246,7 +258,9 @@ TEST_F(RemovableDrive, AStickPulledDuringAWriteFailsTheDisk) {
     EXPECT_TRUE(scenario::HasLinesInOrder(result, {"beep 50 300", "list 102:1024 add \"End Of Copy\""}));
     bool failed = false;
     for (const auto& line : result.lines) failed = failed || line.find("*** ERROR WRITING ***") != std::string::npos;
-    EXPECT_TRUE(failed) << "expected the pulled disk to fail, got:\n" << result.transcript.substr(result.transcript.size() > 3000 ? result.transcript.size() - 3000 : 0);
+    EXPECT_TRUE(failed) << "expected the pulled disk to fail, got:\n"
+                        << result.transcript.substr(result.transcript.size() > 3000 ? result.transcript.size() - 3000
+                                                                                    : 0);
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Ejected"));
     // Once the medium has gone, its mount point is a folder of the system disk: nothing lands there.
     std::error_code ignored;
@@ -269,12 +283,15 @@ TEST_F(RemovableDrive, TwoProcessesWriteTwoSticksEachOnce) {
     }
     for (int process = 0; process < 2; ++process) {
         const std::string name = drives.root() + "/process" + std::to_string(process);
-        const scenario::Result result = transcriptOf(name + ".out", name + ".err", scenario::waitForExit(pids[process]));
-        EXPECT_EQ(result.status, 3) << "process " << process << ": expected the script to end the session; " << result.errors;
-        EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"End Of Copy\""), 1) << "process " << process;
-        EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"VERIFY DISK OK\"",
-                                                       "list 102:1024 add \"Ejected ... a: (safe to remove)\"",
-                                                       "text 133:1047 \"Copying finished\""}))
+        const scenario::Result result =
+            transcriptOf(name + ".out", name + ".err", scenario::waitForExit(pids[process]));
+        EXPECT_EQ(result.status, 3) << "process " << process << ": expected the script to end the session; "
+                                    << result.errors;
+        EXPECT_EQ(scenario::CountLinesStartingWith(result, "list 102:1024 add \"End Of Copy\""), 1)
+            << "process " << process;
+        EXPECT_TRUE(scenario::HasLinesInOrder(
+            result, {"list 102:1024 add \"VERIFY DISK OK\"", "list 102:1024 add \"Ejected ... a: (safe to remove)\"",
+                     "text 133:1047 \"Copying finished\""}))
             << "process " << process;
         EXPECT_TRUE(scenario::HasNoLineContaining(result, "***"));
     }
@@ -292,7 +309,8 @@ TEST_F(RemovableDrive, ASeekingSessionServesThreeSticksPluggedOneAfterAnother) {
     for (const char* label : {"FIRST", "SECOND", "THIRD"}) {
         std::optional<Stick> stick = bed.plug(label);
         ASSERT_TRUE(stick) << "cannot plug " << label;
-        EXPECT_TRUE(Bed::waitUntilDetached(*stick, 20000)) << label << " was never written and detached; " << window.errors();
+        EXPECT_TRUE(Bed::waitUntilDetached(*stick, 20000))
+            << label << " was never written and detached; " << window.errors();
         expectWritten(*stick);
         bed.pull(*stick);
         // The removal wait ticks every second: the next stick goes in once it has seen this one go.
@@ -315,7 +333,8 @@ TEST_F(RemovableDrive, AStickIsTakenOnceUdisksComesBackAfterTheProgramStarted) {
     EXPECT_TRUE(detached) << "the stick was never written and detached; " << window.errors();
     expectWritten(*stick);
     const std::string said = window.errors();
-    EXPECT_NE(said.find("tandrel: removable drives hold no medium: udisks2 does not answer"), std::string::npos) << said;
+    EXPECT_NE(said.find("tandrel: removable drives hold no medium: udisks2 does not answer"), std::string::npos)
+        << said;
 }
 
 struct Missing {
@@ -339,13 +358,16 @@ TEST_P(NoUdisks, ARemovableDriveHoldsNoMediumAndOneLineSaysWhy) {
                                     {"DBUS_SYSTEM_BUS_ADDRESS=" + address, "TANDREL_LOCK_DIR=" + drives.root()});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(scenario::HasLinesInOrder(
-        result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\README.TXT to a:\\\\  *** ERROR WRITING ***\"", "list 102:1024 add \"End Of Copy\""}));
+        result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\README.TXT to a:\\\\  *** ERROR WRITING ***\"",
+                 "list 102:1024 add \"End Of Copy\""}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Ejected"));
-    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << "expected one line, got:\n" << result.errors;
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << "expected one line, got:\n"
+                                                                               << result.errors;
     EXPECT_NE(result.errors.find("tandrel: removable drives hold no medium: "), std::string::npos) << result.errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(Missing, NoUdisks, ::testing::Values(Missing{"BusWithoutUdisks", true}, Missing{"NoBus", false}),
+INSTANTIATE_TEST_SUITE_P(Missing, NoUdisks,
+                         ::testing::Values(Missing{"BusWithoutUdisks", true}, Missing{"NoBus", false}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

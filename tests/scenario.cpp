@@ -2,10 +2,10 @@
 
 #include "tests/temporary_folder.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,7 +29,8 @@ std::string joined(const std::vector<std::string>& lines) {
 
 Drives::Drives() {
     root_ = testsupport::makeTemporaryFolder("tandrel-scenario");
-    for (const char* sub : {"home", "config", "data", "drive_c", "drive_a", "drive_b", "drive_z"}) fs::create_directories(root_ + "/" + sub);
+    for (const char* sub : {"home", "config", "data", "drive_c", "drive_a", "drive_b", "drive_z"})
+        fs::create_directories(root_ + "/" + sub);
     map('C', folder('C'));
     map('A', folder('A'));
     map('B', folder('B'));
@@ -39,7 +40,8 @@ Drives::Drives() {
 Drives::~Drives() {
     std::error_code ignored;
     // Read-only files and folders must become writable before they can go.
-    for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
         if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::remove_all(root_, ignored);
@@ -70,17 +72,21 @@ bool Drives::exists(char drive, const std::string& path) const {
     return fs::exists(fs::symlink_status(fs::path(folder(drive)) / path, ignored));
 }
 
-void Drives::makeFolder(char drive, const std::string& path) const { fs::create_directories(fs::path(folder(drive)) / path); }
+void Drives::makeFolder(char drive, const std::string& path) const {
+    fs::create_directories(fs::path(folder(drive)) / path);
+}
 
 void Drives::makeReadOnly(char drive, const std::string& path) const {
-    fs::permissions(fs::path(folder(drive)) / path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(fs::path(folder(drive)) / path,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 }
 
 std::vector<std::string> Drives::list(char drive, const std::string& path) const {
     std::vector<std::string> names;
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(fs::path(folder(drive)) / path, ignored)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(fs::path(folder(drive)) / path, ignored))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -96,10 +102,12 @@ std::vector<std::string> Drives::driveArguments() const {
 
 std::vector<std::string> Drives::environment(const std::vector<std::string>& extra) const {
     std::vector<std::string> env = {"HOME=" + root_ + "/home", "XDG_CONFIG_HOME=" + root_ + "/config",
-                                    "XDG_DATA_HOME=" + root_ + "/data", "XDG_RUNTIME_DIR=" + root_, "PATH=/usr/bin:/bin"};
+                                    "XDG_DATA_HOME=" + root_ + "/data", "XDG_RUNTIME_DIR=" + root_,
+                                    "PATH=/usr/bin:/bin"};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("ASAN_", 0) == 0 || entry.rfind("UBSAN_", 0) == 0 || entry.rfind("LSAN_", 0) == 0) env.push_back(entry);
+        if (entry.rfind("ASAN_", 0) == 0 || entry.rfind("UBSAN_", 0) == 0 || entry.rfind("LSAN_", 0) == 0)
+            env.push_back(entry);
     }
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
@@ -134,8 +142,10 @@ int startProcess(const std::vector<std::string>& arguments, const std::vector<st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.empty() ? "/dev/null" : errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.empty() ? "/dev/null" : errors.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -161,8 +171,10 @@ std::string slurp(const std::string& path) {
     for (const auto& line : expected) {
         at = std::find(at, result.lines.end(), line);
         if (at == result.lines.end()) {
-            return ::testing::AssertionFailure() << "expected, in order:\n" << joined(expected) << "missing from there on: " << line
-                                                 << "\ngot transcript:\n" << joined(result.lines) << "errors: " << result.errors;
+            return ::testing::AssertionFailure()
+                   << "expected, in order:\n"
+                   << joined(expected) << "missing from there on: " << line << "\ngot transcript:\n"
+                   << joined(result.lines) << "errors: " << result.errors;
         }
         ++at;
     }
@@ -172,7 +184,8 @@ std::string slurp(const std::string& path) {
 ::testing::AssertionResult HasConsecutiveLines(const Result& result, const std::vector<std::string>& expected) {
     auto found = std::search(result.lines.begin(), result.lines.end(), expected.begin(), expected.end());
     if (found != result.lines.end()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected these lines together:\n" << joined(expected) << "got transcript:\n"
+    return ::testing::AssertionFailure() << "expected these lines together:\n"
+                                         << joined(expected) << "got transcript:\n"
                                          << joined(result.lines) << "errors: " << result.errors;
 }
 

@@ -73,7 +73,8 @@ inline std::vector<std::string> WritingLog(const Drives& drives, const std::stri
     for (const auto& name : ListingOrder(drives.folder('C') + "/CopyTemp")) {
         const std::string line = "C:\\CopyTemp\\" + name + " to " + target;
         log.push_back("Writing ... " + line);
-        if (std::find(failing.begin(), failing.end(), name) != failing.end()) log.push_back(line + "  *** ERROR WRITING ***");
+        if (std::find(failing.begin(), failing.end(), name) != failing.end())
+            log.push_back(line + "  *** ERROR WRITING ***");
     }
     log.push_back("End Of Copy");
     log.push_back("");

@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodLine{"SystemMenu", "sysmenu 102 16", Kind::SystemMenu, "102", 16, {}},
                     GoodLine{"Close", "close box", Kind::Close, "box", 0, {}},
                     GoodLine{"Answer", "answer \"OK\"", Kind::Answer, "", 0, {"OK"}},
-                    GoodLine{"Drop", "drop 1000 \"/tmp/a\" \"/tmp/b c\"", Kind::Drop, "1000", 0, {"/tmp/a", "/tmp/b c"}},
+                    GoodLine{
+                        "Drop", "drop 1000 \"/tmp/a\" \"/tmp/b c\"", Kind::Drop, "1000", 0, {"/tmp/a", "/tmp/b c"}},
                     GoodLine{"Wait", "wait 1500", Kind::Wait, "", 1500, {}},
                     GoodLine{"WaitNothing", "wait 0", Kind::Wait, "", 0, {}},
                     GoodLine{"InsertLowerCaseDrive", "insert a \"/tmp/disk\"", Kind::Insert, "A", 0, {"/tmp/disk"}},
@@ -90,34 +91,30 @@ TEST_P(ScriptBadLines, FailTheScriptNamingTheirLine) {
     EXPECT_EQ(error.rfind("script line 3: ", 0), 0u) << "expected the error to name line 3, got: " << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScriptBadLines,
-                         testing::Values(BadLine{"UnknownCommand", "press 1"}, BadLine{"QuotedCommand", "\"click\" 1"},
-                                         BadLine{"ClickWithoutControl", "click"}, BadLine{"ClickOfTwo", "click 1 2"},
-                                         BadLine{"ClickOfAString", "click \"1\""}, BadLine{"TypeWithoutString", "type 1000 x"},
-                                         BadLine{"UnterminatedString", "type 1000 \"abc"},
-                                         BadLine{"BackslashAtTheEnd", "type 1000 \"abc\\"},
-                                         BadLine{"UnknownEscape", "type 1000 \"\\q\""},
-                                         BadLine{"ShortHexEscape", "type 1000 \"\\x4\""},
-                                         BadLine{"BadHexEscape", "type 1000 \"\\xZZ\""}, BadLine{"UnknownKey", "key Home"},
-                                         BadLine{"FunctionKeyTooHigh", "key F13"}, BadLine{"FunctionKeyZero", "key F0"},
-                                         BadLine{"UnknownModifier", "key Enter meta"},
-                                         BadLine{"SelectWithoutIndex", "select 1024"},
-                                         BadLine{"SelectWordIndex", "select 1024 first"},
-                                         BadLine{"SelectIndexBeyondInt", "select 1024 4294967296"},
-                                         BadLine{"DoubleClickIndexBelowInt", "dblclick 1024 -2147483649"},
-                                         BadLine{"SysmenuIdBeyondInt", "sysmenu 102 2147483648"},
-                                         BadLine{"MenuWord", "menu Delete"}, BadLine{"SysmenuWithoutId", "sysmenu 102"},
-                                         BadLine{"AnswerWord", "answer OK"}, BadLine{"DropWithoutPath", "drop 1000"},
-                                         BadLine{"DropWordPath", "drop 1000 /tmp/a"}, BadLine{"WaitNegative", "wait -5"},
-                                         BadLine{"WaitWord", "wait soon"}, BadLine{"WaitFraction", "wait 1.5"},
-                                         BadLine{"InsertTwoLetters", "insert AB \"/tmp\""},
-                                         BadLine{"InsertDigit", "insert 1 \"/tmp\""},
-                                         BadLine{"InsertWithoutFolder", "insert A"}, BadLine{"EjectTwice", "eject A B"},
-                                         BadLine{"PumpZero", "pump 0 click 1"}, BadLine{"PumpWithoutCommand", "pump 2"},
-                                         BadLine{"PumpOfAWait", "pump 1 wait 10"}, BadLine{"PumpOfAPump", "pump 1 pump 1 click 1"},
-                                         BadLine{"PumpOfABadCommand", "pump 1 press 1"},
-                                         BadLine{"DumpWithArgument", "dump all"}),
-                         [](const testing::TestParamInfo<BadLine>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptBadLines,
+    testing::Values(BadLine{"UnknownCommand", "press 1"}, BadLine{"QuotedCommand", "\"click\" 1"},
+                    BadLine{"ClickWithoutControl", "click"}, BadLine{"ClickOfTwo", "click 1 2"},
+                    BadLine{"ClickOfAString", "click \"1\""}, BadLine{"TypeWithoutString", "type 1000 x"},
+                    BadLine{"UnterminatedString", "type 1000 \"abc"}, BadLine{"BackslashAtTheEnd", "type 1000 \"abc\\"},
+                    BadLine{"UnknownEscape", "type 1000 \"\\q\""}, BadLine{"ShortHexEscape", "type 1000 \"\\x4\""},
+                    BadLine{"BadHexEscape", "type 1000 \"\\xZZ\""}, BadLine{"UnknownKey", "key Home"},
+                    BadLine{"FunctionKeyTooHigh", "key F13"}, BadLine{"FunctionKeyZero", "key F0"},
+                    BadLine{"UnknownModifier", "key Enter meta"}, BadLine{"SelectWithoutIndex", "select 1024"},
+                    BadLine{"SelectWordIndex", "select 1024 first"},
+                    BadLine{"SelectIndexBeyondInt", "select 1024 4294967296"},
+                    BadLine{"DoubleClickIndexBelowInt", "dblclick 1024 -2147483649"},
+                    BadLine{"SysmenuIdBeyondInt", "sysmenu 102 2147483648"}, BadLine{"MenuWord", "menu Delete"},
+                    BadLine{"SysmenuWithoutId", "sysmenu 102"}, BadLine{"AnswerWord", "answer OK"},
+                    BadLine{"DropWithoutPath", "drop 1000"}, BadLine{"DropWordPath", "drop 1000 /tmp/a"},
+                    BadLine{"WaitNegative", "wait -5"}, BadLine{"WaitWord", "wait soon"},
+                    BadLine{"WaitFraction", "wait 1.5"}, BadLine{"InsertTwoLetters", "insert AB \"/tmp\""},
+                    BadLine{"InsertDigit", "insert 1 \"/tmp\""}, BadLine{"InsertWithoutFolder", "insert A"},
+                    BadLine{"EjectTwice", "eject A B"}, BadLine{"PumpZero", "pump 0 click 1"},
+                    BadLine{"PumpWithoutCommand", "pump 2"}, BadLine{"PumpOfAWait", "pump 1 wait 10"},
+                    BadLine{"PumpOfAPump", "pump 1 pump 1 click 1"}, BadLine{"PumpOfABadCommand", "pump 1 press 1"},
+                    BadLine{"DumpWithArgument", "dump all"}),
+    [](const testing::TestParamInfo<BadLine>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Script, ALineOfTenThousandNestedPumpsIsOneErrorAtOnce) {
     std::string line;
@@ -151,20 +148,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptDiagnostic,
     testing::Values(OneLineCase{"Plain", "refused click 9: no such control", "refused click 9: no such control"},
                     OneLineCase{"BackslashAndQuoteAsWritten", "type 1000 \"a:\\\\\"", "type 1000 \"a:\\\\\""},
-                    OneLineCase{"Newline", "a\nb", "a\\x0Ab"},
-                    OneLineCase{"CarriageReturn", "a\rb", "a\\x0Db"},
-                    OneLineCase{"TerminalEscape", "\x1b[2Jx", "\\x1B[2Jx"},
-                    OneLineCase{"Delete", "\x7f", "\\x7F"},
-                    OneLineCase{"NulByte", std::string("a\0b", 3), "a\\x00b"},
-                    OneLineCase{"TabKept", "a\tb", "a\tb"},
+                    OneLineCase{"Newline", "a\nb", "a\\x0Ab"}, OneLineCase{"CarriageReturn", "a\rb", "a\\x0Db"},
+                    OneLineCase{"TerminalEscape", "\x1b[2Jx", "\\x1B[2Jx"}, OneLineCase{"Delete", "\x7f", "\\x7F"},
+                    OneLineCase{"NulByte", std::string("a\0b", 3), "a\\x00b"}, OneLineCase{"TabKept", "a\tb", "a\tb"},
                     OneLineCase{"HighBytesAsTheyAre", "\xe9t\xe9", "\xe9t\xe9"},
                     OneLineCase{"Utf8TextAsItIs", "\xc5\x9b \xc3\xa9 \xe2\x82\xac", "\xc5\x9b \xc3\xa9 \xe2\x82\xac"},
                     // C1 controls: a terminal takes U+009B as the start of an escape sequence and
                     // U+0085 as a new line, written in UTF-8 or as the bare byte.
-                    OneLineCase{"C1EscapeInUtf8", "\xc2\x9b" "2J", "\\xC2\\x9B2J"},
-                    OneLineCase{"C1NextLineInUtf8", "a\xc2\x85" "b", "a\\xC2\\x85b"},
-                    OneLineCase{"BareC1Byte", "a\x9b" "2J", "a\\x9B2J"},
-                    OneLineCase{"CutUtf8SequenceEndingInAC1Byte", "\xe2\x9b" "x", "\xe2\\x9Bx"}),
+                    OneLineCase{"C1EscapeInUtf8",
+                                "\xc2\x9b"
+                                "2J",
+                                "\\xC2\\x9B2J"},
+                    OneLineCase{"C1NextLineInUtf8",
+                                "a\xc2\x85"
+                                "b",
+                                "a\\xC2\\x85b"},
+                    OneLineCase{"BareC1Byte",
+                                "a\x9b"
+                                "2J",
+                                "a\\x9B2J"},
+                    OneLineCase{"CutUtf8SequenceEndingInAC1Byte",
+                                "\xe2\x9b"
+                                "x",
+                                "\xe2\\x9Bx"}),
     [](const testing::TestParamInfo<OneLineCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Script, BlankAndCommentLinesAreSkippedButCounted) {
@@ -190,16 +196,17 @@ TEST_P(ScriptQuote, EscapesAsTheTranscriptWrites) {
     EXPECT_EQ(desktop::headless::quote(GetParam().text), GetParam().quoted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScriptQuote,
-                         testing::Values(QuoteCase{"Plain", "abc", "\"abc\""}, QuoteCase{"Empty", "", "\"\""},
-                                         QuoteCase{"Backslash", "a:\\", "\"a:\\\\\""},
-                                         QuoteCase{"Quote", "say \"hi\"", "\"say \\\"hi\\\"\""},
-                                         QuoteCase{"NewlineAndTab", "a\nb\tc", "\"a\\nb\\tc\""},
-                                         QuoteCase{"ControlByte", std::string("a\x01z"), "\"a\\x01z\""},
-                                         QuoteCase{"Delete", std::string("\x7f"), "\"\\x7F\""},
-                                         QuoteCase{"HighBytesAsTheyAre", std::string("\xe9t\xe9"), std::string("\"\xe9t\xe9\"")},
-                                         QuoteCase{"NulByte", std::string("a\0b", 3), "\"a\\x00b\""}),
-                         [](const testing::TestParamInfo<QuoteCase>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptQuote,
+    testing::Values(QuoteCase{"Plain", "abc", "\"abc\""}, QuoteCase{"Empty", "", "\"\""},
+                    QuoteCase{"Backslash", "a:\\", "\"a:\\\\\""},
+                    QuoteCase{"Quote", "say \"hi\"", "\"say \\\"hi\\\"\""},
+                    QuoteCase{"NewlineAndTab", "a\nb\tc", "\"a\\nb\\tc\""},
+                    QuoteCase{"ControlByte", std::string("a\x01z"), "\"a\\x01z\""},
+                    QuoteCase{"Delete", std::string("\x7f"), "\"\\x7F\""},
+                    QuoteCase{"HighBytesAsTheyAre", std::string("\xe9t\xe9"), std::string("\"\xe9t\xe9\"")},
+                    QuoteCase{"NulByte", std::string("a\0b", 3), "\"a\\x00b\""}),
+    [](const testing::TestParamInfo<QuoteCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Script, AQuotedStringReadsBackAsItWas) {
     const std::string text = "C:\\x \"y\"\n\t\x02\xff";

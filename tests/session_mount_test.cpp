@@ -33,7 +33,8 @@ public:
         // A later --drive wins: A: becomes the mount point.
         args.insert(args.end(), {"--drive", "A=" + mountPoint + ",mountpoint"});
         pid_ = scenario::startProcess(
-            args, drives.environment({"QT_QPA_PLATFORM=offscreen", "TANDREL_BEEP_WAV=" + drives.root() + "/tones.wav"}), "", "");
+            args, drives.environment({"QT_QPA_PLATFORM=offscreen", "TANDREL_BEEP_WAV=" + drives.root() + "/tones.wav"}),
+            "", "");
     }
     ~RunningProgram() {
         if (pid_ > 0) {
@@ -70,7 +71,8 @@ bool unmountWhenFree(const std::string& point) {
 }
 
 TEST(SessionOnRealMedia, WritesEachMountOfATmpfsOnce) {
-    if (!TANDREL_HAS_WINDOW_DESKTOP) GTEST_SKIP() << "the session runs on the real clock of the window desktop, not built here";
+    if (!TANDREL_HAS_WINDOW_DESKTOP)
+        GTEST_SKIP() << "the session runs on the real clock of the window desktop, not built here";
     if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "read me\n");

@@ -14,15 +14,16 @@ TEST(Startup, OpensWithDefaultsWritesTheProfileAndQuits) {
     scenario::Drives drives;
     const auto result = drives.run(Script().dump().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {
-        "open 102 \"Tandrel\"",
-        "  control 102:1000 edit \"a:\\\\\" visible=1 enabled=1",
-        "  control 102:1040 edit \"C:\\\\CopyTemp\" visible=1 enabled=0",
-        "  control 102:1043 checkbox \"Beep\" visible=1 enabled=1 check=1",
-        "  control 102:1044 checkbox \"Verify (slow)\" visible=1 enabled=1 check=0",
-        "  control 102:1050 edit \"0\" visible=1 enabled=1",
-        "exit 0",
-    }));
+    EXPECT_TRUE(scenario::HasLinesInOrder(
+        result, {
+                    "open 102 \"Tandrel\"",
+                    "  control 102:1000 edit \"a:\\\\\" visible=1 enabled=1",
+                    "  control 102:1040 edit \"C:\\\\CopyTemp\" visible=1 enabled=0",
+                    "  control 102:1043 checkbox \"Beep\" visible=1 enabled=1 check=1",
+                    "  control 102:1044 checkbox \"Verify (slow)\" visible=1 enabled=1 check=0",
+                    "  control 102:1050 edit \"0\" visible=1 enabled=1",
+                    "exit 0",
+                }));
     EXPECT_EQ(drives.read('C', "WINDOWS/tandrel.INI"), "[Settings ]\r\nQuitNormal=0\r\n");
 }
 
@@ -44,7 +45,9 @@ TEST_P(StartupProfile, SetsQuitNormalToZeroAndKeepsTheRest) {
     const auto result = drives.run(Script().quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string profile = drives.read('C', "WINDOWS/tandrel.INI");
-    EXPECT_NE(profile.find("[Settings ]\r\nQuitNormal=0\r\n"), std::string::npos) << "expected QuitNormal=0 under [Settings ], got:\n" << profile;
+    EXPECT_NE(profile.find("[Settings ]\r\nQuitNormal=0\r\n"), std::string::npos)
+        << "expected QuitNormal=0 under [Settings ], got:\n"
+        << profile;
     EXPECT_EQ(profile.find("QuitNormal=1"), std::string::npos) << "expected the old value gone, got:\n" << profile;
     EXPECT_EQ(profile.find("QuitNormal=7"), std::string::npos) << "expected the old value gone, got:\n" << profile;
     for (const auto& line : GetParam().keptLines) {
@@ -54,9 +57,9 @@ TEST_P(StartupProfile, SetsQuitNormalToZeroAndKeepsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupProfile,
-    ::testing::Values(ProfileCase{"NoFile", nullptr, {}},
-                      ProfileCase{"OldOne", "[Settings ]\r\nQuitNormal=1\r\n", {}},
-                      ProfileCase{"OldSevenAmongOthers", "[Other]\r\nKey=v\r\n[Settings ]\r\nQuitNormal=7\r\nKeep=yes\r\n",
+    ::testing::Values(ProfileCase{"NoFile", nullptr, {}}, ProfileCase{"OldOne", "[Settings ]\r\nQuitNormal=1\r\n", {}},
+                      ProfileCase{"OldSevenAmongOthers",
+                                  "[Other]\r\nKey=v\r\n[Settings ]\r\nQuitNormal=7\r\nKeep=yes\r\n",
                                   {"[Other]\r\nKey=v\r\n", "Keep=yes\r\n"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
@@ -92,7 +95,8 @@ TEST_P(RefusedStart, SaysWhyInOneLineAndEndsWithStatusTwo) {
     const auto result = drives.run(GetParam().script, GetParam().arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(result.lines.empty()) << result.transcript;
-    EXPECT_NE(result.errors.find(GetParam().says), std::string::npos) << "expected " << GetParam().says << ", got " << result.errors;
+    EXPECT_NE(result.errors.find(GetParam().says), std::string::npos)
+        << "expected " << GetParam().says << ", got " << result.errors;
     EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
     const bool controlBytes = std::any_of(result.errors.begin(), result.errors.end() - (result.errors.empty() ? 0 : 1),
                                           [](unsigned char c) { return c < 0x20 || c == 0x7f; });
@@ -102,18 +106,20 @@ TEST_P(RefusedStart, SaysWhyInOneLineAndEndsWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RefusedStart,
-    ::testing::Values(BadStart{"UnknownCommand", "click 1\nfrobnicate 3\n", {}, "script line 2: unknown command"},
-                      BadStart{"UnterminatedString", "type 1000 \"a:\n", {}, "script line 1: unterminated string"},
-                      BadStart{"MissingArgument", "dump\n\nselect 1024\n", {}, "script line 3: usage: select CONTROL INDEX"},
-                      BadStart{"DriveWithoutLetter", "click 1\n", {"--drive", "=/tmp"}, "bad drive"},
-                      BadStart{"DriveWithUnknownOption", "click 1\n", {"--drive", "D=/tmp,readonly"}, "D=/tmp,readonly"},
-                      BadStart{"UnknownOption", "click 1\n", {"--frobnicate"}, "unknown option --frobnicate"},
-                      BadStart{"TenThousandNestedPumps", kNestedPumps.c_str(), {}, "script line 1: pump carries out an input command"},
-                      BadStart{"IndexBeyondInt", "select 1024 4294967296\n", {}, "script line 1: usage: select CONTROL INDEX"},
-                      BadStart{"EscapeSequenceAsACommand", "\x1b[2J\x1b[31mred\n", {}, "unknown command '\\x1B[2J\\x1B[31mred'"},
-                      BadStart{"ControlByteInAnEscape", "type 1000 \"\\\x07\"\n", {}, "unknown escape \\\\x07"},
-                      BadStart{"NewlineInADriveFlag", "click 1\n", {"--drive", "D=/tmp/a\nb,readonly"}, "/tmp/a\\x0Ab,readonly"},
-                      BadStart{"UnknownOptionWithAnEscape", "click 1\n", {"--x\x1b[2J"}, "unknown option --x\\x1B[2J"}),
+    ::testing::Values(
+        BadStart{"UnknownCommand", "click 1\nfrobnicate 3\n", {}, "script line 2: unknown command"},
+        BadStart{"UnterminatedString", "type 1000 \"a:\n", {}, "script line 1: unterminated string"},
+        BadStart{"MissingArgument", "dump\n\nselect 1024\n", {}, "script line 3: usage: select CONTROL INDEX"},
+        BadStart{"DriveWithoutLetter", "click 1\n", {"--drive", "=/tmp"}, "bad drive"},
+        BadStart{"DriveWithUnknownOption", "click 1\n", {"--drive", "D=/tmp,readonly"}, "D=/tmp,readonly"},
+        BadStart{"UnknownOption", "click 1\n", {"--frobnicate"}, "unknown option --frobnicate"},
+        BadStart{
+            "TenThousandNestedPumps", kNestedPumps.c_str(), {}, "script line 1: pump carries out an input command"},
+        BadStart{"IndexBeyondInt", "select 1024 4294967296\n", {}, "script line 1: usage: select CONTROL INDEX"},
+        BadStart{"EscapeSequenceAsACommand", "\x1b[2J\x1b[31mred\n", {}, "unknown command '\\x1B[2J\\x1B[31mred'"},
+        BadStart{"ControlByteInAnEscape", "type 1000 \"\\\x07\"\n", {}, "unknown escape \\\\x07"},
+        BadStart{"NewlineInADriveFlag", "click 1\n", {"--drive", "D=/tmp/a\nb,readonly"}, "/tmp/a\\x0Ab,readonly"},
+        BadStart{"UnknownOptionWithAnEscape", "click 1\n", {"--x\x1b[2J"}, "unknown option --x\\x1B[2J"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
@@ -155,7 +161,8 @@ TEST(Startup, ADefaultDriveFolderThatCannotBeMadeStopsTheStartWithItsReason) {
     const std::string data = drives.root() + "/data";
     std::filesystem::remove_all(data);
     std::ofstream(data) << "a file where the data folder should be\n";
-    const std::string script = drives.root() + "/quit.txt", out = drives.root() + "/out.txt", err = drives.root() + "/err.txt";
+    const std::string script = drives.root() + "/quit.txt", out = drives.root() + "/out.txt",
+                      err = drives.root() + "/err.txt";
     std::ofstream(script) << "click 1\n";
     const int status = scenario::waitForExit(scenario::startProcess(
         {"/usr/bin/timeout", "60", TANDREL_BINARY, "--headless", "--script", script}, drives.environment(), out, err));
@@ -176,10 +183,14 @@ TEST(Startup, HelpNamesEveryOptionOnOneScreenAndExitsZero) {
     const auto result = drives.run("click 1\n", {"--help"});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(result.errors.empty()) << "expected nothing on standard error, got " << result.errors;
-    for (const char* option : {"--drive X=PATH[,mountpoint]", "--headless", "--script FILE", "--screenshot FILE.png", "--subfolders", "--help", "--version"})
-        EXPECT_NE(result.transcript.find(option), std::string::npos) << "expected " << option << " in the help, got:\n" << result.transcript;
-    EXPECT_LE(result.lines.size(), 24u) << "expected the help to fit one screen of 24 lines, got " << result.lines.size();
-    for (const auto& line : result.lines) EXPECT_LE(line.size(), 79u) << "expected lines within 79 columns, got: " << line;
+    for (const char* option : {"--drive X=PATH[,mountpoint]", "--headless", "--script FILE", "--screenshot FILE.png",
+                               "--subfolders", "--help", "--version"})
+        EXPECT_NE(result.transcript.find(option), std::string::npos) << "expected " << option << " in the help, got:\n"
+                                                                     << result.transcript;
+    EXPECT_LE(result.lines.size(), 24u) << "expected the help to fit one screen of 24 lines, got "
+                                        << result.lines.size();
+    for (const auto& line : result.lines)
+        EXPECT_LE(line.size(), 79u) << "expected lines within 79 columns, got: " << line;
     EXPECT_FALSE(drives.exists('C', "WINDOWS/tandrel.INI"));
 }
 

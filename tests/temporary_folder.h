@@ -10,12 +10,10 @@
 namespace testsupport {
 
 // `prefix` names the kind of test, as in "tandrel-drives"; throws when no folder can be made.
-inline std::string makeTemporaryFolder(const std::string& prefix)
-{
+inline std::string makeTemporaryFolder(const std::string& prefix) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder from " + pattern);
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder from " + pattern);
     return pattern;
 }
 

@@ -36,14 +36,14 @@ TestDesktop::~TestDesktop() {
         if (IsWindow(handle)) DestroyWindow(handle);
     }
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {}
     win32::detachDesktop(*this);
 }
 
 void TestDesktop::thenTimePasses() {
     then([this] {
-        ASSERT_TRUE(lastDeadline().has_value()) << "expected the program to wait for a timer, got a wait without deadline";
+        ASSERT_TRUE(lastDeadline().has_value())
+            << "expected the program to wait for a timer, got a wait without deadline";
         advance(*lastDeadline() > now() ? *lastDeadline() - now() : 0);
     });
 }

@@ -14,8 +14,8 @@ namespace testdesk {
 // with no step left is a named failure that asks the program to quit.
 class TestDesktop final : public desktop::minimal::MinimalDesktop {
 public:
-    TestDesktop();             // attaches itself to the layer
-    ~TestDesktop() override;   // destroys the windows a test left and empties the queue
+    TestDesktop();            // attaches itself to the layer
+    ~TestDesktop() override;  // destroys the windows a test left and empties the queue
     TestDesktop(const TestDesktop&) = delete;
     TestDesktop& operator=(const TestDesktop&) = delete;
 

@@ -55,7 +55,8 @@ TEST_F(Timers, AHandlerSlowerThanThePeriodIsFollowedByOneTickNotABurst) {
 
     const std::vector<Tick> expected = {{1, 100}, {1, 650}};
     EXPECT_EQ(log.ticks, expected);
-    EXPECT_EQ(nextWait, std::optional<std::uint64_t>(700)) << "expected the next wait to end a period after the catch-up tick";
+    EXPECT_EQ(nextWait, std::optional<std::uint64_t>(700))
+        << "expected the next wait to end a period after the catch-up tick";
 }
 
 TEST_F(Timers, ManyPeriodsPassingWhileNothingRunsMakeOneTick) {

@@ -112,7 +112,8 @@ const char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-B
 
 }  // namespace
 
-Bed::Bed(const std::string& root, Pieces pieces) : root_(root), images_(root + "/images"), systemImages_(root + "/system") {
+Bed::Bed(const std::string& root, Pieces pieces)
+    : root_(root), images_(root + "/images"), systemImages_(root + "/system") {
     fs::create_directories(images_);
     fs::create_directories(systemImages_);
     fs::create_directories(root_ + "/locks");
@@ -144,7 +145,8 @@ bool Bed::start(Pieces pieces) {
 }
 
 bool Bed::startUdisks() {
-    for (const char* program : {kUdevd, kUdisksd, "/usr/bin/udisksctl", "/usr/bin/dbus-send", "/usr/sbin/mkfs.ext4", "/usr/sbin/debugfs"}) {
+    for (const char* program :
+         {kUdevd, kUdisksd, "/usr/bin/udisksctl", "/usr/bin/dbus-send", "/usr/sbin/mkfs.ext4", "/usr/sbin/debugfs"}) {
         if (!fs::exists(program)) {
             why_ = std::string(program) + " is not installed (packages udev, udisks2, e2fsprogs)";
             return false;
@@ -164,8 +166,9 @@ bool Bed::startUdisks() {
     }
     if (!rule_.empty()) return startUdisksd();
     rule_ = std::string(kRules) + "/61-tandrel-test-" + std::to_string(getpid()) + ".rules";
-    std::ofstream(rule_) << "ACTION!=\"remove\", SUBSYSTEM==\"block\", KERNEL==\"loop[0-9]*\", ATTRS{loop/backing_file}==\""
-                         << images_ << "/*\", ENV{UDISKS_SYSTEM}=\"0\", ENV{UDISKS_AUTO}=\"1\"\n";
+    std::ofstream(rule_)
+        << "ACTION!=\"remove\", SUBSYSTEM==\"block\", KERNEL==\"loop[0-9]*\", ATTRS{loop/backing_file}==\"" << images_
+        << "/*\", ENV{UDISKS_SYSTEM}=\"0\", ENV{UDISKS_AUTO}=\"1\"\n";
     if (quietly("udevadm control --ping")) {
         quietly("udevadm control --reload");
     } else {
@@ -179,11 +182,16 @@ bool Bed::startUdisks() {
 }
 
 bool Bed::startUdisksd() {
-    udisksd_ = scenario::startProcess({kUdisksd}, {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "DBUS_SYSTEM_BUS_ADDRESS=" + address_},
-                                      "", root_ + "/udisksd.log");
-    if (udisksd_ <= 0 ||
-        !waitFor([&] { return quietly(dbusSend(address_) + " /org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner "
-                                                         "string:org.freedesktop.UDisks2"); }, 10000)) {
+    udisksd_ = scenario::startProcess({kUdisksd},
+                                      {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "DBUS_SYSTEM_BUS_ADDRESS=" + address_}, "",
+                                      root_ + "/udisksd.log");
+    if (udisksd_ <= 0 || !waitFor(
+                             [&] {
+                                 return quietly(dbusSend(address_) +
+                                                " /org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner "
+                                                "string:org.freedesktop.UDisks2");
+                             },
+                             10000)) {
         why_ = "udisksd did not take its name on the bus: " + scenario::slurp(root_ + "/udisksd.log");
         return false;
     }
@@ -246,9 +254,10 @@ std::optional<Stick> Bed::plug(const std::string& label, int megabytes, bool sys
     const bool attached = image >= 0 && onNode(stick.number, LOOP_SET_FD, static_cast<unsigned long>(image));
     if (image >= 0) close(image);
     if (!attached) return std::nullopt;
-    const std::string info = "DBUS_SYSTEM_BUS_ADDRESS=" + address_ + " udisksctl info -b " + stick.device + " 2>/dev/null";
-    const bool seen = waitFor([&] { return output(info).find("IdUsage:                    filesystem") != std::string::npos; },
-                              10000);
+    const std::string info =
+        "DBUS_SYSTEM_BUS_ADDRESS=" + address_ + " udisksctl info -b " + stick.device + " 2>/dev/null";
+    const bool seen = waitFor(
+        [&] { return output(info).find("IdUsage:                    filesystem") != std::string::npos; }, 10000);
     if (!seen) return std::nullopt;
     return stick;
 }

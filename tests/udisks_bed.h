@@ -15,7 +15,7 @@
 namespace udisks_bed {
 
 struct Stick {
-    int number = -1;     // of /dev/loopN
+    int number = -1;  // of /dev/loopN
     std::string image;
     std::string device;  // /dev/loopN
 };

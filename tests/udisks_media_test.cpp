@@ -51,8 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, MediumRefusal,
     ::testing::Values(
         RefusalCase{"AUserStick", [](State&) {}, false},
-        RefusalCase{"MountedByTheDesktop", [](State& s) { s.blocks[kStick].mountPoints = {"/media/ann/STICK"}; }, false},
-        RefusalCase{"MountedUnderRunMedia", [](State& s) { s.blocks[kStick].mountPoints = {"/run/media/ann/STICK"}; }, false},
+        RefusalCase{"MountedByTheDesktop", [](State& s) { s.blocks[kStick].mountPoints = {"/media/ann/STICK"}; },
+                    false},
+        RefusalCase{"MountedUnderRunMedia", [](State& s) { s.blocks[kStick].mountPoints = {"/run/media/ann/STICK"}; },
+                    false},
         RefusalCase{"NoFileSystem", [](State& s) { s.blocks[kStick].hasFilesystem = false; }, true},
         RefusalCase{"ASwapArea", [](State& s) { s.blocks[kStick].idUsage = "other"; }, true},
         RefusalCase{"MarkedForTheSystem", [](State& s) { s.blocks[kStick].hintSystem = true; }, true},
@@ -86,9 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(MediumRefusal, AnObjectUdisksDoesNotKnowIsRefused) {
-    EXPECT_TRUE(refusal(State{}, kStick, {}));
-}
+TEST(MediumRefusal, AnObjectUdisksDoesNotKnowIsRefused) { EXPECT_TRUE(refusal(State{}, kStick, {})); }
 
 struct FilterCase {
     const char* name;
@@ -102,16 +102,16 @@ TEST_P(MediaFilterChoice, ComparesLabelWithoutCaseAndSizeWithinTheRange) {
     EXPECT_EQ(accepts(GetParam().filter, userMedium()), GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, MediaFilterChoice,
-    ::testing::Values(FilterCase{"Any", {}, true}, FilterCase{"SameLabel", {"STICK"}, true},
-                      FilterCase{"LabelInOtherCase", {"stick"}, true}, FilterCase{"OtherLabel", {"BACKUP"}, false},
-                      FilterCase{"LabelPrefixOnly", {"STI"}, false},
-                      FilterCase{"AtLeastItsSize", {"", 8ull << 30}, true},
-                      FilterCase{"AboveItsSize", {"", (8ull << 30) + 1}, false},
-                      FilterCase{"AtMostItsSize", {"", 0, 8ull << 30}, true},
-                      FilterCase{"BelowItsSize", {"", 0, (8ull << 30) - 1}, false}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Filters, MediaFilterChoice,
+                         ::testing::Values(FilterCase{"Any", {}, true}, FilterCase{"SameLabel", {"STICK"}, true},
+                                           FilterCase{"LabelInOtherCase", {"stick"}, true},
+                                           FilterCase{"OtherLabel", {"BACKUP"}, false},
+                                           FilterCase{"LabelPrefixOnly", {"STI"}, false},
+                                           FilterCase{"AtLeastItsSize", {"", 8ull << 30}, true},
+                                           FilterCase{"AboveItsSize", {"", (8ull << 30) + 1}, false},
+                                           FilterCase{"AtMostItsSize", {"", 0, 8ull << 30}, true},
+                                           FilterCase{"BelowItsSize", {"", 0, (8ull << 30) - 1}, false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(MediaSize, ReadsNumbersWithBinaryUnits) {
     EXPECT_EQ(parseSize("123"), 123u);
@@ -159,7 +159,8 @@ TEST(MountPointBytes, LoseTheirClosingZero) {
 
 TEST(RemovableDriveFlag, TakesItsOptionsInAnyOrder) {
     std::string error;
-    std::optional<host::DriveSpec> spec = host::parseDriveFlag("b=removable,maxsize=64G,label=Backup,minsize=1G", error);
+    std::optional<host::DriveSpec> spec =
+        host::parseDriveFlag("b=removable,maxsize=64G,label=Backup,minsize=1G", error);
     ASSERT_TRUE(spec) << error;
     EXPECT_EQ(spec->letter, 'B');
     EXPECT_TRUE(spec->removableMedia);
@@ -171,8 +172,9 @@ TEST(RemovableDriveFlag, TakesItsOptionsInAnyOrder) {
 }
 
 TEST(RemovableDriveFlag, RefusesBadOptionsInOneLine) {
-    for (const char* text : {"A=removable,", "A=removable,label=", "A=removable,label", "A=removable,size=1G",
-                             "A=removable,minsize=big", "A=removable,minsize=2G,maxsize=1G", "A=removable,mountpoint"}) {
+    for (const char* text :
+         {"A=removable,", "A=removable,label=", "A=removable,label", "A=removable,size=1G", "A=removable,minsize=big",
+          "A=removable,minsize=2G,maxsize=1G", "A=removable,mountpoint"}) {
         std::string error;
         std::optional<host::DriveSpec> spec = host::parseDriveFlag(text, error);
         EXPECT_FALSE(spec) << "'" << text << "': expected an error";

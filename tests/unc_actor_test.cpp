@@ -7,16 +7,14 @@
 
 namespace {
 
-int present(const char* text)
-{
+int present(const char* text) {
     int flag = -1;
     UncStandardActor actor;
     actor.Exists(UncPath(text), &flag);
     return flag;
 }
 
-TEST(Exists, BareDriveIsPresentWhileItHoldsAMedium)
-{
+TEST(Exists, BareDriveIsPresentWhileItHoldsAMedium) {
     DriveSandbox sandbox;
     EXPECT_EQ(present("a:"), 1);
     EXPECT_EQ(present("A:\\"), 1);
@@ -28,21 +26,16 @@ TEST(Exists, BareDriveIsPresentWhileItHoldsAMedium)
     EXPECT_EQ(present("a:"), 1);
 }
 
-TEST(Exists, NamedPathIsPresentOnlyForANonFolder)
-{
+TEST(Exists, NamedPathIsPresentOnlyForANonFolder) {
     DriveSandbox sandbox;
     std::filesystem::create_directories(sandbox.path('A', "data"));
     sandbox.write(sandbox.path('A', "file.txt"));
     const std::pair<const char*, int> cases[] = {
-        {"a:\\data", 0},        // a folder with a final name counts as absent
-        {"a:\\data\\", 1},      // no final name: its attributes can be read
-        {"a:\\FILE.TXT", 1},
-        {"a:\\missing", 0},
-        {"a:\\missing\\", 0},
-        {"a:\\file.txt\\", 0},
+        {"a:\\data", 0},    // a folder with a final name counts as absent
+        {"a:\\data\\", 1},  // no final name: its attributes can be read
+        {"a:\\FILE.TXT", 1}, {"a:\\missing", 0}, {"a:\\missing\\", 0}, {"a:\\file.txt\\", 0},
     };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(present(text), expected) << "for " << text;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(present(text), expected) << "for " << text;
 }
 
 }  // namespace

@@ -13,8 +13,7 @@
 
 namespace {
 
-std::vector<std::string> walk(const char* pattern, int files, int directories, int recursive, int depthFirst)
-{
+std::vector<std::string> walk(const char* pattern, int files, int directories, int recursive, int depthFirst) {
     std::vector<std::string> items;
     UncIterator iterator(pattern);
     for (iterator.Start(files, directories, recursive, depthFirst); !iterator.IsEnd(); iterator.Next())
@@ -23,8 +22,7 @@ std::vector<std::string> walk(const char* pattern, int files, int directories, i
 }
 
 // f1, f2, S1{g1, T1{h1}}, S2{k1} on A:, made in that order.
-void makeExampleTree(DriveSandbox& sandbox)
-{
+void makeExampleTree(DriveSandbox& sandbox) {
     sandbox.write(sandbox.path('A', "f1"));
     sandbox.write(sandbox.path('A', "f2"));
     std::filesystem::create_directories(sandbox.path('A', "S1"));
@@ -37,21 +35,17 @@ void makeExampleTree(DriveSandbox& sandbox)
 
 // The walk order expected of a folder: its entries as the host lists them, then each
 // sub-folder walked the same way in that same order.
-void expectedWalk(const std::string& hostFolder, const std::string& dosFolder, std::vector<std::string>& items)
-{
+void expectedWalk(const std::string& hostFolder, const std::string& dosFolder, std::vector<std::string>& items) {
     std::vector<std::string> subfolders;
     for (const std::string& name : DriveSandbox::listing(hostFolder)) {
         bool folder = std::filesystem::is_directory(hostFolder + "/" + name);
         items.push_back(dosFolder + name + (folder ? "\\" : ""));
-        if (folder)
-            subfolders.push_back(name);
+        if (folder) subfolders.push_back(name);
     }
-    for (const std::string& name : subfolders)
-        expectedWalk(hostFolder + "/" + name, dosFolder + name + "\\", items);
+    for (const std::string& name : subfolders) expectedWalk(hostFolder + "/" + name, dosFolder + name + "\\", items);
 }
 
-TEST(UncIteratorWalk, ReportsAFolderWholeBeforeEnteringItsSubfolders)
-{
+TEST(UncIteratorWalk, ReportsAFolderWholeBeforeEnteringItsSubfolders) {
     DriveSandbox sandbox;
     makeExampleTree(sandbox);
     std::vector<std::string> expected;
@@ -60,8 +54,7 @@ TEST(UncIteratorWalk, ReportsAFolderWholeBeforeEnteringItsSubfolders)
     EXPECT_EQ(walk("a:\\*.*", 1, 1, 1, 0), expected);
 }
 
-TEST(UncIteratorWalk, TopFilesOnlyAndDepthFirst)
-{
+TEST(UncIteratorWalk, TopFilesOnlyAndDepthFirst) {
     DriveSandbox sandbox;
     makeExampleTree(sandbox);
     std::vector<std::string> files = walk("a:\\*.*", 1, 0, 0, 0);
@@ -77,8 +70,7 @@ TEST(UncIteratorWalk, TopFilesOnlyAndDepthFirst)
     EXPECT_LT(at("a:\\S2\\k1"), at("a:\\S2\\"));
 }
 
-TEST(UncIteratorWalk, MissingFolderOrEmptyDriveIsAtEndAtOnce)
-{
+TEST(UncIteratorWalk, MissingFolderOrEmptyDriveIsAtEndAtOnce) {
     DriveSandbox sandbox;
     UncIterator missing("a:\\nothing\\*.*");
     EXPECT_FALSE(missing.IsEnd()) << "expected the text itself as current item before Start";
@@ -92,8 +84,7 @@ TEST(UncIteratorWalk, MissingFolderOrEmptyDriveIsAtEndAtOnce)
     EXPECT_EQ(empty.Next(), 0);
 }
 
-TEST(UncIteratorWalk, CopyIsNotStartedAndLeavesOriginalAlone)
-{
+TEST(UncIteratorWalk, CopyIsNotStartedAndLeavesOriginalAlone) {
     DriveSandbox sandbox;
     makeExampleTree(sandbox);
     UncIterator original("a:\\*.*");
@@ -103,32 +94,27 @@ TEST(UncIteratorWalk, CopyIsNotStartedAndLeavesOriginalAlone)
     EXPECT_EQ(copy.FullText(), "a:\\*.*") << "expected the copy to hold only the text";
     EXPECT_FALSE(copy.IsEnd());
     int counted = 0;
-    for (copy.Start(1, 0, 0, 0); !copy.IsEnd(); copy.Next())
-        ++counted;
+    for (copy.Start(1, 0, 0, 0); !copy.IsEnd(); copy.Next()) ++counted;
     EXPECT_EQ(counted, 2);
     EXPECT_EQ(original.FullText(), first);
     original.Next();
     EXPECT_FALSE(original.IsEnd());
 }
 
-TEST(UncIteratorWalk, LinksAreItemsAndOtherFileSystemsAreNotEntered)
-{
+TEST(UncIteratorWalk, LinksAreItemsAndOtherFileSystemsAreNotEntered) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.root + "/outside/secret.txt");
     symlink((sandbox.root + "/outside").c_str(), sandbox.path('A', "link").c_str());
     std::filesystem::create_directories(sandbox.path('A', "mnt"));
     bool mounted = sandbox.mountTmpfs(sandbox.path('A', "mnt"));
-    if (mounted)
-        sandbox.write(sandbox.path('A', "mnt/on_other_fs.txt"));
+    if (mounted) sandbox.write(sandbox.path('A', "mnt/on_other_fs.txt"));
     std::vector<std::string> items = walk("a:\\*.*", 1, 1, 1, 0);
     std::sort(items.begin(), items.end());
     EXPECT_EQ(items, (std::vector<std::string>{"a:\\link", "a:\\mnt\\"})) << "expected the link as a file item";
-    if (!mounted)
-        GTEST_SKIP() << "the other-file-system part needs to mount a tmpfs (run as root)";
+    if (!mounted) GTEST_SKIP() << "the other-file-system part needs to mount a tmpfs (run as root)";
 }
 
-TEST(UncIteratorWalk, FolderSwappedForALinkMidWalkIsNotEntered)
-{
+TEST(UncIteratorWalk, FolderSwappedForALinkMidWalkIsNotEntered) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('A', "swapped/own.txt"));
     sandbox.write(sandbox.root + "/outside/secret.txt", "kept");
@@ -145,8 +131,7 @@ TEST(UncIteratorWalk, FolderSwappedForALinkMidWalkIsNotEntered)
     EXPECT_EQ(DriveSandbox::read(sandbox.root + "/outside/secret.txt"), "kept");
 }
 
-TEST(UncIteratorRemove, EmptiesTreeLikeDeleteAllFiles)
-{
+TEST(UncIteratorRemove, EmptiesTreeLikeDeleteAllFiles) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('A', "locked.txt"));
     chmod(sandbox.path('A', "locked.txt").c_str(), 0444);
@@ -158,16 +143,14 @@ TEST(UncIteratorRemove, EmptiesTreeLikeDeleteAllFiles)
     std::vector<std::string> failed;
     UncIterator iterator("a:\\*.*");
     for (iterator.Start(1, 1, 1, 0); !iterator.IsEnd(); iterator.Next())
-        if (!iterator.Remove(1))
-            failed.push_back(iterator.FullText());
+        if (!iterator.Remove(1)) failed.push_back(iterator.FullText());
     EXPECT_EQ(failed, std::vector<std::string>{"a:\\full\\"}) << "expected only the folder that held a file";
     EXPECT_EQ(DriveSandbox::listing(sandbox.folder('A')), std::vector<std::string>{"full"});
     EXPECT_TRUE(DriveSandbox::listing(sandbox.path('A', "full")).empty()) << "expected its file deleted on entry";
     EXPECT_EQ(DriveSandbox::read(sandbox.root + "/outside/target.txt"), "kept") << "expected the link's target intact";
 }
 
-TEST(UncIteratorRemove, ReadOnlyFileNeedsForceAndFolderMustBeEmpty)
-{
+TEST(UncIteratorRemove, ReadOnlyFileNeedsForceAndFolderMustBeEmpty) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('A', "locked.txt"));
     chmod(sandbox.path('A', "locked.txt").c_str(), 0444);
@@ -186,8 +169,7 @@ TEST(UncIteratorRemove, ReadOnlyFileNeedsForceAndFolderMustBeEmpty)
     EXPECT_TRUE(DriveSandbox::exists(sandbox.path('A', "full/x")));
 }
 
-TEST(UncIteratorRemove, SubfolderRemovedBeforeItIsEnteredIsSkipped)
-{
+TEST(UncIteratorRemove, SubfolderRemovedBeforeItIsEnteredIsSkipped) {
     DriveSandbox sandbox;
     std::filesystem::create_directories(sandbox.path('A', "gone"));
     sandbox.write(sandbox.path('A', "kept/k.txt"));
@@ -195,15 +177,13 @@ TEST(UncIteratorRemove, SubfolderRemovedBeforeItIsEnteredIsSkipped)
     UncIterator iterator("a:\\*.*");
     for (iterator.Start(1, 1, 1, 0); !iterator.IsEnd(); iterator.Next()) {
         items.push_back(iterator.FullText());
-        if (items.back() == "a:\\kept\\")
-            std::filesystem::remove_all(sandbox.path('A', "kept"));
+        if (items.back() == "a:\\kept\\") std::filesystem::remove_all(sandbox.path('A', "kept"));
     }
     EXPECT_EQ(std::count(items.begin(), items.end(), "a:\\kept\\k.txt"), 0) << "expected the removed folder skipped";
     EXPECT_EQ(std::count(items.begin(), items.end(), "a:\\gone\\"), 1);
 }
 
-TEST(UncIteratorRemove, NothingDirectlyInTheHomeFolderIsRemoved)
-{
+TEST(UncIteratorRemove, NothingDirectlyInTheHomeFolderIsRemoved) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.root + "/home/.profile");
     sandbox.map('H', sandbox.root + "/home");
@@ -214,8 +194,7 @@ TEST(UncIteratorRemove, NothingDirectlyInTheHomeFolderIsRemoved)
     EXPECT_TRUE(DriveSandbox::exists(sandbox.root + "/home/.profile"));
 }
 
-TEST(UncIteratorCopy, CopiesIntoFolderUnderOwnNameKeepingModeAndTime)
-{
+TEST(UncIteratorCopy, CopiesIntoFolderUnderOwnNameKeepingModeAndTime) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('A', "README.TXT"), "read me");
     DriveSandbox::stamp(sandbox.path('A', "README.TXT"), 0640, {987654321, 0});
@@ -231,8 +210,7 @@ TEST(UncIteratorCopy, CopiesIntoFolderUnderOwnNameKeepingModeAndTime)
     EXPECT_EQ(DriveSandbox::read(sandbox.path('C', "renamed.txt")), "read me");
 }
 
-TEST(UncIteratorCopy, ReplacesButNeverAReadOnlyFileAndNeverCreatesFolders)
-{
+TEST(UncIteratorCopy, ReplacesButNeverAReadOnlyFileAndNeverCreatesFolders) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('A', "f.txt"), "new");
     sandbox.write(sandbox.path('C', "CopyTemp/F.TXT"), "old");
@@ -249,8 +227,7 @@ TEST(UncIteratorCopy, ReplacesButNeverAReadOnlyFileAndNeverCreatesFolders)
     EXPECT_FALSE(DriveSandbox::exists(sandbox.path('C', "NoSuchFolder")));
 }
 
-TEST(UncIteratorCopy, OnARemovableDiskAFileDifferingOnlyInCaseIsReplaced)
-{
+TEST(UncIteratorCopy, OnARemovableDiskAFileDifferingOnlyInCaseIsReplaced) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('C', "CopyTemp/README.TXT"), "new");
     sandbox.write(sandbox.path('A', "readme.txt"), "old");
@@ -261,8 +238,7 @@ TEST(UncIteratorCopy, OnARemovableDiskAFileDifferingOnlyInCaseIsReplaced)
     EXPECT_EQ(DriveSandbox::read(sandbox.path('A', "readme.txt")), "new");
 }
 
-TEST(UncIteratorCopy, FolderAndLinkItemsAreNotCopied)
-{
+TEST(UncIteratorCopy, FolderAndLinkItemsAreNotCopied) {
     DriveSandbox sandbox;
     std::filesystem::create_directories(sandbox.path('A', "folder"));
     sandbox.write(sandbox.path('A', "real.txt"));
@@ -275,8 +251,7 @@ TEST(UncIteratorCopy, FolderAndLinkItemsAreNotCopied)
     EXPECT_EQ(DriveSandbox::listing(sandbox.folder('B')), std::vector<std::string>{"real.txt"});
 }
 
-TEST(UncIteratorCopy, NeverStartedIteratorCopiesThePathItNames)
-{
+TEST(UncIteratorCopy, NeverStartedIteratorCopiesThePathItNames) {
     DriveSandbox sandbox;
     sandbox.write(sandbox.path('Z', "dropped/File One.txt"), "dropped");
     std::filesystem::create_directories(sandbox.path('C', "CopyTemp"));
@@ -288,11 +263,9 @@ TEST(UncIteratorCopy, NeverStartedIteratorCopiesThePathItNames)
     EXPECT_EQ(folder.CopyTo(UncPath("C:\\CopyTemp\\"), 1), 0) << "expected a dropped folder to fail";
 }
 
-TEST(UncIteratorCopy, HostNamesDosCannotCarryAreActedOnAsEntries)
-{
+TEST(UncIteratorCopy, HostNamesDosCannotCarryAreActedOnAsEntries) {
     DriveSandbox sandbox;
-    for (const char* name : {"a:b", "x\\y", "x"})
-        sandbox.write(sandbox.path('A', name), name);
+    for (const char* name : {"a:b", "x\\y", "x"}) sandbox.write(sandbox.path('A', name), name);
     std::filesystem::create_directories(sandbox.path('C', "CopyTemp"));
     UncIterator iterator("a:\\*.*");
     std::vector<std::string> texts;

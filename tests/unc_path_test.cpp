@@ -12,8 +12,7 @@ struct PathCase {
     const char* extension;
 };
 
-TEST(UncPath, SplitsDriveDirectoryNameAndExtension)
-{
+TEST(UncPath, SplitsDriveDirectoryNameAndExtension) {
     const PathCase cases[] = {
         {"a:", "a:", "", "", ""},
         {"a:\\", "a:", "\\", "", ""},
@@ -38,8 +37,7 @@ TEST(UncPath, SplitsDriveDirectoryNameAndExtension)
     }
 }
 
-TEST(UncPath, AssignmentReplacesTheText)
-{
+TEST(UncPath, AssignmentReplacesTheText) {
     UncPath path(0);
     EXPECT_EQ(path.FullText(), "");
     path = "C:\\CopyTemp\\";

@@ -1,7 +1,7 @@
 // Verification after "Copy To Disk" with "Verify (slow)" ticked, through the real program.
 #include "tests/scenario.h"
-#include "tests/script_builder.h"
 #include "tests/scenario_log.h"
+#include "tests/script_builder.h"
 
 #include <filesystem>
 
@@ -27,8 +27,9 @@ TEST(VerifyDisk, ReadsEveryDiskFileBackAndPasses) {
     EXPECT_EQ(drives.list('C', "CopyVer"), (std::vector<std::string>{"README.TXT", "SETUP.EXE"}));
     EXPECT_EQ(drives.read('C', "CopyVer/SETUP.EXE"), "setup");
     const std::string lastCheck = "list 102:1024 add " + QuotedLines(expected).rbegin()[1];
-    EXPECT_TRUE(HasLinesInOrder(result, {"beep 440 100", lastCheck, "progress 102:1014 range 0 2", "progress 102:1014 pos 0",
-                                         "list 102:1024 add \"VERIFY DISK OK\"", "enable 102:1 1", "anim 102:1051 stop"}));
+    EXPECT_TRUE(
+        HasLinesInOrder(result, {"beep 440 100", lastCheck, "progress 102:1014 range 0 2", "progress 102:1014 pos 0",
+                                 "list 102:1024 add \"VERIFY DISK OK\"", "enable 102:1 1", "anim 102:1051 stop"}));
 }
 
 // As root every permission check passes, so the disk file that cannot be read back is a link
@@ -47,9 +48,10 @@ TEST(VerifyDisk, UnreadableFileMarksTheDiskDefectAndEndsTheCheck) {
     expected.push_back("a:\\BROKEN.LNK  *** ERRROR READING***");
     expected.push_back("  *** DISK IS DEFECT ***");
     EXPECT_EQ(LogOf(result), QuotedLines(expected));
-    EXPECT_TRUE(HasLinesInOrder(result, {"beep 440 100", "list 102:1024 add \"a:\\\\BROKEN.LNK  *** ERRROR READING***\"",
-                                         "beep 50 300", "beep 40 300", "box \"tandrel\" \"a:\\\\BROKEN.LNK\\nVerify Error\" OK EXCLAMATION",
-                                         "answer \"OK\"", "list 102:1024 add \"  *** DISK IS DEFECT ***\"", "enable 102:1019 1"}));
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"beep 440 100", "list 102:1024 add \"a:\\\\BROKEN.LNK  *** ERRROR READING***\"", "beep 50 300",
+                 "beep 40 300", "box \"tandrel\" \"a:\\\\BROKEN.LNK\\nVerify Error\" OK EXCLAMATION", "answer \"OK\"",
+                 "list 102:1024 add \"  *** DISK IS DEFECT ***\"", "enable 102:1019 1"}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "VERIFY DISK OK"));
 }
 
@@ -85,7 +87,8 @@ TEST(VerifyDisk, CancelStopsAfterTheFileInHand) {
     expected.push_back("Verifying ... a:\\" + scenario::ListingOrder(drives.folder('A')).front());
     expected.push_back(" *** User Cancel ***");
     EXPECT_EQ(LogOf(result), QuotedLines(expected));
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \" *** User Cancel ***\"", "progress 102:1014 range 0 1", "enable 102:1019 1"}));
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"list 102:1024 add \" *** User Cancel ***\"", "progress 102:1014 range 0 1", "enable 102:1019 1"}));
 }
 
 // A file named CopyVer stands where the folder should be: no read-back can be written.
@@ -113,11 +116,13 @@ TEST(VerifyDisk, FileThatDiffersFromItsMasterMarksTheDiskDefect) {
     drives.write('C', "CopyTemp/README.TXT", "new text");
     drives.write('A', "README.TXT", "old text");
     drives.makeReadOnly('A', "README.TXT");
-    const auto result = drives.run(Script().click(kErrorBox).click(kVerify).click(kCopyToDisk).answer("OK").answer("OK").quit());
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"Verifying ... a:\\\\README.TXT\"",
-                                         "list 102:1024 add \"a:\\\\README.TXT  *** DIFFERS FROM C:\\\\CopyTemp ***\"", "beep 50 300",
-                                         "beep 40 300", "box \"tandrel\" \"a:\\\\README.TXT\\nVerify Error\" OK EXCLAMATION",
-                                         "list 102:1024 add \"  *** DISK IS DEFECT ***\""}));
+    const auto result =
+        drives.run(Script().click(kErrorBox).click(kVerify).click(kCopyToDisk).answer("OK").answer("OK").quit());
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"list 102:1024 add \"Verifying ... a:\\\\README.TXT\"",
+                 "list 102:1024 add \"a:\\\\README.TXT  *** DIFFERS FROM C:\\\\CopyTemp ***\"", "beep 50 300",
+                 "beep 40 300", "box \"tandrel\" \"a:\\\\README.TXT\\nVerify Error\" OK EXCLAMATION",
+                 "list 102:1024 add \"  *** DISK IS DEFECT ***\""}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "VERIFY DISK OK"));
     EXPECT_EQ(drives.read('C', "CopyVer/README.TXT"), "old text") << "expected the read-back copy kept for a look";
 }

@@ -54,7 +54,8 @@ public:
             return;
         }
         mounted_ = true;
-        if (!run("truncate -s 1M " + image_) || !run("losetup -c " + device_)) why_ = "cannot cut the loop device short";
+        if (!run("truncate -s 1M " + image_) || !run("losetup -c " + device_))
+            why_ = "cannot cut the loop device short";
     }
     ~FailingMedium() {
         if (mounted_) umount2(point_.c_str(), MNT_DETACH);
@@ -86,17 +87,19 @@ TEST_F(WriteDiskFlush, AFailedFlushIsAnErrorLineNamingTheTargetWithTheErrorTone)
     const auto result = drives.run(Script().click(kCopyToDisk).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
     // The file itself was taken; the disk fails at its flush, before End Of Copy.
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"Writing ... C:\\\\CopyTemp\\\\BIG.DAT to a:\\\\\"",
-                                                   "list 102:1024 add \"a:\\\\  *** ERROR WRITING ***\"", "beep 50 300",
-                                                   "beep 440 100", "list 102:1024 add \"End Of Copy\""}));
+    EXPECT_TRUE(
+        scenario::HasLinesInOrder(result, {"list 102:1024 add \"Writing ... C:\\\\CopyTemp\\\\BIG.DAT to a:\\\\\"",
+                                           "list 102:1024 add \"a:\\\\  *** ERROR WRITING ***\"", "beep 50 300",
+                                           "beep 440 100", "list 102:1024 add \"End Of Copy\""}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "BIG.DAT to a:\\\\  ***"));
 }
 
 TEST_F(WriteDiskFlush, AFailedFlushFailsTheDiskOfAMultipleCopy) {
     const auto result = drives.run(Script().click(kMultipleCopy).quit());
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(scenario::HasLinesInOrder(result, {"list 102:1024 add \"a:\\\\  *** ERROR WRITING ***\"",
-                                                   "list 102:1024 add \"End Of Copy\"", "beep 440 100", "beep 220 100"}));
+    EXPECT_TRUE(
+        scenario::HasLinesInOrder(result, {"list 102:1024 add \"a:\\\\  *** ERROR WRITING ***\"",
+                                           "list 102:1024 add \"End Of Copy\"", "beep 440 100", "beep 220 100"}));
     EXPECT_TRUE(scenario::HasNoLineContaining(result, "Insert new disk"));
 }
 

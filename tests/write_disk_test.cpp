@@ -1,7 +1,7 @@
 // "Copy To Disk" (and WriteDisk through a manual "Multiple Copy") through the real program.
 #include "tests/scenario.h"
-#include "tests/script_builder.h"
 #include "tests/scenario_log.h"
+#include "tests/script_builder.h"
 
 #include <sys/mount.h>
 
@@ -35,9 +35,10 @@ TEST(WriteDisk, ReadOnlyFileOnTheTargetFailsTheOthersAreReplaced) {
     EXPECT_EQ(drives.read('A', "README.TXT"), "new readme");
     EXPECT_EQ(drives.read('A', "SETUP.EXE"), "old setup");
     EXPECT_EQ(drives.list('A'), (std::vector<std::string>{"README.TXT", "SETUP.EXE"}));
-    EXPECT_TRUE(HasLinesInOrder(result, {"enable 102:1019 0", "text 102:1000 \"a:\"", "text 102:1050 \"1\"", "anim 102:1051 play",
-                                         "beep 50 300", "beep 440 100", "list 102:1024 add \"End Of Copy\"", "enable 102:1 1",
-                                         "enable 102:1027 1", "enable 102:1019 1", "anim 102:1051 stop"}));
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"enable 102:1019 0", "text 102:1000 \"a:\"", "text 102:1050 \"1\"", "anim 102:1051 play",
+                 "beep 50 300", "beep 440 100", "list 102:1024 add \"End Of Copy\"", "enable 102:1 1",
+                 "enable 102:1027 1", "enable 102:1019 1", "anim 102:1051 stop"}));
 }
 
 TEST(WriteDisk, DeleteBeforeCopyEmptiesEverySubFolderFirst) {
@@ -54,7 +55,8 @@ TEST(WriteDisk, DeleteBeforeCopyEmptiesEverySubFolderFirst) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), scenario::Quoted("Deleting ... a:\\*.*"));
     for (const char* deleted : {"a:\\OLD.TXT", "a:\\SUB\\IN.TXT", "a:\\SUB\\DEEP\\X.TXT"}) {
-        EXPECT_NE(std::find(log.begin(), log.end(), scenario::Quoted(std::string("Deleting ... ") + deleted)), log.end())
+        EXPECT_NE(std::find(log.begin(), log.end(), scenario::Quoted(std::string("Deleting ... ") + deleted)),
+                  log.end())
             << "expected a delete line for " << deleted;
     }
     EXPECT_TRUE(HasNoLineContaining(result, "box "));
@@ -69,9 +71,10 @@ TEST(WriteDisk, ErrorBoxFollowsTheErrorToneWhenTicked) {
     drives.write('A', "SETUP.EXE", "old");
     drives.makeReadOnly('A', "SETUP.EXE");
     const auto result = drives.run(Script().click(kErrorBox).click(kCopyToDisk).answer("OK").quit());
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\SETUP.EXE to a:\\\\  *** ERROR WRITING ***\"",
-                                         "beep 50 300", "box \"tandrel\" \"Write Error\\n\" OK EXCLAMATION", "answer \"OK\"",
-                                         "beep 440 100", "list 102:1024 add \"End Of Copy\""}));
+    EXPECT_TRUE(
+        HasLinesInOrder(result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\SETUP.EXE to a:\\\\  *** ERROR WRITING ***\"",
+                                 "beep 50 300", "box \"tandrel\" \"Write Error\\n\" OK EXCLAMATION", "answer \"OK\"",
+                                 "beep 440 100", "list 102:1024 add \"End Of Copy\""}));
 }
 
 struct ConfirmCase {
@@ -99,7 +102,8 @@ TEST_P(WriteDiskOffFloppy, AsksBeforeDeletingAndBeforeCopying) {
     EXPECT_EQ(result.status, 0) << result.errors;
 
     std::vector<std::string> expected;
-    if (c.deleteFirst) expected.push_back("box \"tandrel\" \"Are sure to delete files from \\nd:\" OKCANCEL EXCLAMATION");
+    if (c.deleteFirst)
+        expected.push_back("box \"tandrel\" \"Are sure to delete files from \\nd:\" OKCANCEL EXCLAMATION");
     if (!c.deleteFirst || c.answers.front() == "OK") {
         expected.push_back("box \"tandrel\" \"Are sure to copy files to \\nd:\" OKCANCEL EXCLAMATION");
     }
@@ -114,13 +118,13 @@ TEST_P(WriteDiskOffFloppy, AsksBeforeDeletingAndBeforeCopying) {
                                          "  control 102:1 button \"Quit\" visible=1 enabled=1"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, WriteDiskOffFloppy,
-    ::testing::Values(ConfirmCase{"CopyOk", false, {"OK"}, false, true}, ConfirmCase{"CopyCancelled", false, {"Cancel"}, false, false},
-                      ConfirmCase{"DeleteCancelled", true, {"Cancel"}, false, false},
-                      ConfirmCase{"DeleteOkCopyCancelled", true, {"OK", "Cancel"}, true, false},
-                      ConfirmCase{"BothOk", true, {"OK", "OK"}, true, true}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, WriteDiskOffFloppy,
+                         ::testing::Values(ConfirmCase{"CopyOk", false, {"OK"}, false, true},
+                                           ConfirmCase{"CopyCancelled", false, {"Cancel"}, false, false},
+                                           ConfirmCase{"DeleteCancelled", true, {"Cancel"}, false, false},
+                                           ConfirmCase{"DeleteOkCopyCancelled", true, {"OK", "Cancel"}, true, false},
+                                           ConfirmCase{"BothOk", true, {"OK", "OK"}, true, true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct FloppyCase {
     const char* typed;
@@ -132,7 +136,8 @@ class WriteDiskToFloppy : public ::testing::TestWithParam<FloppyCase> {};
 TEST_P(WriteDiskToFloppy, AsksNothing) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "new");
-    const auto result = drives.run("click 1049\ntype 1000 " + scenario::Quoted(GetParam().typed) + "\nclick 1019\nclick 1\n");
+    const auto result =
+        drives.run("click 1049\ntype 1000 " + scenario::Quoted(GetParam().typed) + "\nclick 1019\nclick 1\n");
     EXPECT_TRUE(HasNoLineContaining(result, "box "));
     EXPECT_EQ(drives.read(GetParam().drive, "README.TXT"), "new");
 }
@@ -156,8 +161,8 @@ TEST(WriteDisk, CancelDuringTheLoopWritesTheFileInHandAndStillVerifies) {
     expected.push_back("  *** DISK IS DEFECT ***");
     EXPECT_EQ(LogOf(result), QuotedLines(expected));
     EXPECT_EQ(drives.list('A'), (std::vector<std::string>{"EXTRA.TXT", first}));
-    EXPECT_TRUE(HasLinesInOrder(result, {"beep 440 100", "list 102:1024 add \"  *** DISK IS DEFECT ***\"", "enable 102:1019 1",
-                                         "anim 102:1051 stop"}));
+    EXPECT_TRUE(HasLinesInOrder(result, {"beep 440 100", "list 102:1024 add \"  *** DISK IS DEFECT ***\"",
+                                         "enable 102:1019 1", "anim 102:1051 stop"}));
 }
 
 // A cancel clicked while nothing ran is consumed by the count: range 1, every file written.
@@ -177,7 +182,8 @@ TEST_P(EmptyDiskPath, IsRefusedWithNothingWrittenOrDeleted) {
     scenario::Drives drives;
     drives.write('C', "CopyTemp/README.TXT", "new");
     drives.write('C', "ROOT.TXT", "keep");
-    const auto result = drives.run(std::string(GetParam()) + "type 1000 \"\"\nclick 1019\nanswer \"OK\"\ndump\nclick 1\n");
+    const auto result =
+        drives.run(std::string(GetParam()) + "type 1000 \"\"\nclick 1019\nanswer \"OK\"\ndump\nclick 1\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "box \"tandrel\" "), 1);
     EXPECT_TRUE(HasNoLineContaining(result, "Writing"));
@@ -214,7 +220,8 @@ TEST_F(FullDisk, FileLargerThanTheDiskFailsAndLeavesNoPart) {
     drives_.write('C', "CopyTemp/SMALL.TXT", "small");
     const auto result = drives_.run(Script().click(kCopyToDisk).quit());
     EXPECT_EQ(LogOf(result), QuotedLines(WritingLog(drives_, "a:\\", {"BIG.BIN"})));
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\BIG.BIN to a:\\\\  *** ERROR WRITING ***\"", "beep 50 300"}));
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"list 102:1024 add \"C:\\\\CopyTemp\\\\BIG.BIN to a:\\\\  *** ERROR WRITING ***\"", "beep 50 300"}));
     EXPECT_FALSE(std::filesystem::exists(disk_ + "/BIG.BIN")) << "expected no partial BIG.BIN on the full disk";
     std::ifstream small(disk_ + "/SMALL.TXT");
     EXPECT_TRUE(small.good()) << "expected SMALL.TXT written";
@@ -237,8 +244,10 @@ TEST_P(ManualMultipleCopy, EndsAtOnceAfterAFailedDisk) {
         drives.makeReadOnly('A', "SETUP.EXE");
     }
     const auto result = drives.run(Script().click(kMultipleCopy).answer("Cancel").quit());
-    EXPECT_TRUE(HasLinesInOrder(result, {"list 102:1024 add \"End Of Copy\"", "beep 440 100", "beep 220 100", "enable 102:1019 1"}));
-    EXPECT_EQ(scenario::CountLinesStartingWith(result, "box \"tandrel\" \"Insert new disk and press OK\\n\""), GetParam().failing ? 0 : 1);
+    EXPECT_TRUE(HasLinesInOrder(
+        result, {"list 102:1024 add \"End Of Copy\"", "beep 440 100", "beep 220 100", "enable 102:1019 1"}));
+    EXPECT_EQ(scenario::CountLinesStartingWith(result, "box \"tandrel\" \"Insert new disk and press OK\\n\""),
+              GetParam().failing ? 0 : 1);
     EXPECT_EQ(scenario::CountLinesStartingWith(result, "beep 880 100"), GetParam().failing ? 0 : 1);
 }
 

@@ -42,14 +42,12 @@ public:
     Rgba at(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
 
     void set(int x, int y, Rgba colour) {
-        if (x >= 0 && y >= 0 && x < width_ && y < height_)
-            pixels_[static_cast<std::size_t>(y * width_ + x)] = colour;
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = colour;
     }
 
     void fillRect(int left, int top, int right, int bottom, Rgba colour) {
         for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x)
-                set(x, y, colour);
+            for (int x = left; x <= right; ++x) set(x, y, colour);
     }
 
     // Fills every pixel inside the shape and outlines it with the pixels that touch it from outside.
@@ -57,10 +55,8 @@ public:
     void paintShape(Inside inside, Rgba fill, Rgba edge) {
         for (int y = 0; y < height_; ++y) {
             for (int x = 0; x < width_; ++x) {
-                if (inside(x, y))
-                    set(x, y, fill);
-                else if (inside(x - 1, y) || inside(x + 1, y) || inside(x, y - 1) || inside(x, y + 1))
-                    set(x, y, edge);
+                if (inside(x, y)) set(x, y, fill);
+                else if (inside(x - 1, y) || inside(x + 1, y) || inside(x, y - 1) || inside(x, y + 1)) set(x, y, edge);
             }
         }
     }
@@ -78,9 +74,7 @@ void drawFloppy(Canvas& canvas, int left, int top, int size, Rgba body) {
     const int bottom = top + size - 1;
     const int notch = size / 7;
     canvas.paintShape(
-        [&](int x, int y) {
-            return x > left && x < right && y > top && y < bottom && (right - x) + (y - top) > notch;
-        },
+        [&](int x, int y) { return x > left && x < right && y > top && y < bottom && (right - x) + (y - top) > notch; },
         body, outline);
 
     const int shutterLeft = left + size / 4;
@@ -94,8 +88,7 @@ void drawFloppy(Canvas& canvas, int left, int top, int size, Rgba body) {
     const int labelRight = right - size / 7 - 1;
     const int labelTop = top + size / 2;
     canvas.fillRect(labelLeft, labelTop, labelRight, bottom - 1, label);
-    for (int y = labelTop + 3; y < bottom - 1; y += 3)
-        canvas.fillRect(labelLeft + 1, y, labelRight - 1, y, labelRule);
+    for (int y = labelTop + 3; y < bottom - 1; y += 3) canvas.fillRect(labelLeft + 1, y, labelRight - 1, y, labelRule);
 }
 
 // --- The busy clip: blocks fly in an arc from the source disk on the left into the target on
@@ -139,11 +132,9 @@ void drawBlock(Canvas& frame, int leadingEdge) {
     const int left = leadingEdge - blockWidth + 1;
     const int top = diskTop + diskSize / 2 - blockHeight / 2 - arcRise(left + blockWidth / 2);
     for (int x = left; x <= leadingEdge; ++x) {
-        if (x < gapLeft || x > gapRight)
-            continue;
+        if (x < gapLeft || x > gapRight) continue;
         frame.set(x, top, blockHighlight);
-        for (int y = top + 1; y < top + blockHeight; ++y)
-            frame.set(x, y, blockFill);
+        for (int y = top + 1; y < top + blockHeight; ++y) frame.set(x, y, blockFill);
     }
 }
 
@@ -175,8 +166,7 @@ Canvas drawIcon() {
             return shaft || head;
         },
         arrowFill, outline);
-    for (int x = shaftLeft; x < headBase + 2; ++x)
-        icon.set(x, shaftTop, arrowHighlight);
+    for (int x = shaftLeft; x < headBase + 2; ++x) icon.set(x, shaftTop, arrowHighlight);
     return icon;
 }
 
@@ -194,8 +184,7 @@ public:
         u16(static_cast<std::uint16_t>(value >> 16));
     }
     void fourcc(const char (&code)[5]) {
-        for (int i = 0; i < 4; ++i)
-            u8(static_cast<std::uint8_t>(code[i]));
+        for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(code[i]));
     }
     void zeros(std::size_t count) { bytes_.insert(bytes_.end(), count, 0); }
 
@@ -220,8 +209,7 @@ public:
     // RIFF keeps chunks on even offsets; the pad byte is not counted in the size.
     void endChunk(std::size_t sizeAt) {
         patchU32(sizeAt, static_cast<std::uint32_t>(size() - sizeAt - 4));
-        if (size() % 2 != 0)
-            u8(0);
+        if (size() % 2 != 0) u8(0);
     }
 
 private:
@@ -254,8 +242,7 @@ void writeBitmapRows(ByteWriter& out, const Canvas& canvas, bool withAlpha) {
             out.u8(pixel.b);
             out.u8(pixel.g);
             out.u8(pixel.r);
-            if (withAlpha)
-                out.u8(pixel.a);
+            if (withAlpha) out.u8(pixel.a);
         }
         const auto rowBytes = static_cast<std::uint32_t>(canvas.width() * bytesPerPixel);
         out.zeros(bitmapStride(canvas.width(), bytesPerPixel) - rowBytes);
@@ -363,8 +350,7 @@ std::vector<std::uint8_t> encodeIcon(const Canvas& icon) {
         for (int x = 0; x < size; ++x)
             if (icon.at(x, y).a == 0)
                 row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-        for (std::uint8_t byte : row)
-            out.u8(byte);
+        for (std::uint8_t byte : row) out.u8(byte);
     }
     return out.bytes();
 }
@@ -390,8 +376,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
 
     std::vector<Canvas> frames;
-    for (int index = 0; index < clipFrames; ++index)
-        frames.push_back(drawClipFrame(index));
+    for (int index = 0; index < clipFrames; ++index) frames.push_back(drawClipFrame(index));
 
     const bool written = writeFile(folder + "/busy.avi", encodeAvi(frames)) &&
                          writeFile(folder + "/tandrel.ico", encodeIcon(drawIcon()));

@@ -13,7 +13,8 @@ CFolderLock::CFolderLock(CMainDlg& dialog, LPCSTR lpszFolder, BOOL bExclusive)
     do {
         dialog.PumpMessages();
         ::Sleep(100);
-    } while (!::LockFileEx(m_hFolder, dwFlags, 0, MAXDWORD, MAXDWORD, nullptr) && ::GetLastError() == ERROR_LOCK_VIOLATION);
+    } while (!::LockFileEx(m_hFolder, dwFlags, 0, MAXDWORD, MAXDWORD, nullptr) &&
+             ::GetLastError() == ERROR_LOCK_VIOLATION);
 }
 
 CFolderLock::~CFolderLock() {

@@ -132,7 +132,8 @@ void CMainDlg::OnPaint() {
 // one that runs now keeps the walk it began with.
 void CMainDlg::OnIncludeSubfolders() {
     m_bIncludeSubfolders = m_bIncludeSubfolders ? 0 : 1;
-    GetSystemMenu(FALSE)->CheckMenuItem(IDM_SUBFOLDERS, MF_BYCOMMAND | (m_bIncludeSubfolders ? MF_CHECKED : MF_UNCHECKED));
+    GetSystemMenu(FALSE)->CheckMenuItem(IDM_SUBFOLDERS,
+                                        MF_BYCOMMAND | (m_bIncludeSubfolders ? MF_CHECKED : MF_UNCHECKED));
     GetDlgItem(IDC_DIRECTORIES)->SendMessage(BM_SETCHECK, static_cast<WPARAM>(m_bIncludeSubfolders));
     GetDlgItem(IDC_RECURSIVE)->SendMessage(BM_SETCHECK, static_cast<WPARAM>(m_bIncludeSubfolders));
     AfxGetApp()->WriteProfileInt("Settings ", "IncludeSubfolders", m_bIncludeSubfolders);

@@ -106,7 +106,8 @@ long long firstPaint(const std::string& root) {
 int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 5000;
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/tandrel-qt-bench-XXXXXX";
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/tandrel-qt-bench-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return 1;
     const std::string root = pattern;
     for (const char* drive : {"drive_a", "drive_b", "drive_c", "drive_z"}) fs::create_directories(root + "/" + drive);

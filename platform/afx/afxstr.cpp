@@ -7,7 +7,9 @@
 
 #include "platform/win32/windows.h"
 
-CString CString::Left(int count) const { return CString(m_text.substr(0, static_cast<std::size_t>(std::max(count, 0)))); }
+CString CString::Left(int count) const {
+    return CString(m_text.substr(0, static_cast<std::size_t>(std::max(count, 0))));
+}
 
 CString CString::Right(int count) const {
     const std::size_t n = std::min(m_text.size(), static_cast<std::size_t>(std::max(count, 0)));

@@ -43,7 +43,8 @@ BOOL CCmdTarget::OnCmdMsgMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     const bool command = message == WM_COMMAND;
     const UINT code = HIWORD(wParam);
     const UINT id = LOWORD(wParam);
-    for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr;
+         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* entry = map->lpEntries; entry->thunk != nullptr; ++entry) {
             if (entry->nMessage != message) continue;
             if (command && (entry->nCode != code || id < entry->nID || id > entry->nLastID)) continue;
@@ -103,7 +104,8 @@ HWND CWnd::Detach() {
 
 BOOL CWnd::SubclassWindow(HWND window) {
     if (!Attach(window)) return FALSE;
-    m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<INT_PTR>(&AfxWndProc)));
+    m_pfnSuper =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<INT_PTR>(&AfxWndProc)));
     return TRUE;
 }
 
@@ -121,7 +123,8 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = wnd->WindowProc(message, wParam, lParam);
     current = saved;
     if (message == WM_NCDESTROY && CWnd::FromHandlePermanent(window) == wnd) {
-        if (wnd->m_pfnSuper != nullptr) ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<INT_PTR>(wnd->m_pfnSuper));
+        if (wnd->m_pfnSuper != nullptr)
+            ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<INT_PTR>(wnd->m_pfnSuper));
         wnd->Detach();
         wnd->PostNcDestroy();
     }
@@ -196,11 +199,14 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
 BOOL CWnd::RedrawWindow(LPCRECT rect, HRGN region, UINT flags) { return ::RedrawWindow(m_hWnd, rect, region, flags); }
 
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
-UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT period, TIMERPROC callback) { return ::SetTimer(m_hWnd, id, period, callback); }
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT period, TIMERPROC callback) {
+    return ::SetTimer(m_hWnd, id, period, callback);
+}
 BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
 int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
@@ -217,9 +223,7 @@ HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window->m_hWnd) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
 CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
 
-CMenu::~CMenu() {
-    delete m_subMenus;
-}
+CMenu::~CMenu() { delete m_subMenus; }
 
 BOOL CMenu::LoadMenu(UINT id) {
     m_hMenu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCE(id));

@@ -41,7 +41,8 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     m_pParentWnd = parent;
     const DialogTemplate* dialog = FindDialogTemplate(AfxGetResourceHandle(), static_cast<int>(templateId));
     HWND owner = parent != nullptr ? parent->m_hWnd : nullptr;
-    HWND window = ::CreateDialogIndirectParamA(AfxGetInstanceHandle(), dialog, owner, AfxDlgProc, reinterpret_cast<LPARAM>(this));
+    HWND window =
+        ::CreateDialogIndirectParamA(AfxGetInstanceHandle(), dialog, owner, AfxDlgProc, reinterpret_cast<LPARAM>(this));
     return window != nullptr;
 }
 
@@ -56,7 +57,8 @@ INT_PTR CDialog::DoModal() {
 
     m_nModalResult = -1;
     m_bContinueModal = true;
-    HWND window = win32::createModalDialog(AfxGetInstanceHandle(), dialog, owner, AfxDlgProc, reinterpret_cast<LPARAM>(this));
+    HWND window =
+        win32::createModalDialog(AfxGetInstanceHandle(), dialog, owner, AfxDlgProc, reinterpret_cast<LPARAM>(this));
     if (window != nullptr && m_bContinueModal) {
         win32::ModalScope scope(window);
         ::ShowWindow(window, SW_SHOWNORMAL);

@@ -91,44 +91,44 @@ struct ControlState {
     std::string text;
     Rect rect;  // dialog units, relative to the window's client area
     bool visible = true, enabled = true, focused = false;
-    bool defaultButton = false;  // a push button that Enter presses
-    bool readOnly = false;       // an edit that shows its text but takes no typing
-    bool border = false;         // an edit or list drawn with a frame
-    bool acceptsDrops = false;   // files may be dropped on it (Input::drop)
-    Alignment alignment = Alignment::Left;  // a label's text
-    int check = 0;                        // check box: 0 clear, 1 checked, 2 indeterminate
-    std::vector<std::string> lines;       // list box
-    int top = 0, selection = -1;          // list box: the first line in view, the selected line or -1
+    bool defaultButton = false;                       // a push button that Enter presses
+    bool readOnly = false;                            // an edit that shows its text but takes no typing
+    bool border = false;                              // an edit or list drawn with a frame
+    bool acceptsDrops = false;                        // files may be dropped on it (Input::drop)
+    Alignment alignment = Alignment::Left;            // a label's text
+    int check = 0;                                    // check box: 0 clear, 1 checked, 2 indeterminate
+    std::vector<std::string> lines;                   // list box
+    int top = 0, selection = -1;                      // list box: the first line in view, the selected line or -1
     int rangeLow = 0, rangeHigh = 100, position = 0;  // progress bar
-    bool playing = false;                 // animation
-    int frame = 0;                        // animation: the frame on show
+    bool playing = false;                             // animation
+    int frame = 0;                                    // animation: the frame on show
 };
 
 struct WindowState {
     Handle handle = 0;
     std::string name;  // the window's name in scripts and transcripts: its template id, or "box"
     std::string caption;
-    Rect rect;         // dialog units; the position is on the screen
+    Rect rect;  // dialog units; the position is on the screen
     std::string fontName;
     int pointSize = 8;
-    BaseUnits units;   // what the layer converts this window's dialog units with
+    BaseUnits units;  // what the layer converts this window's dialog units with
     bool visible = false, enabled = true;
     bool main = false;        // the program's main window: when it ends, the program ends
     bool topmost = false;     // stays above other windows
     bool toolWindow = false;  // a small caption, no task-bar entry
     bool closeBox = false;    // the caption has a close box (Input::closeBox)
     bool minimized = false;
-    bool minimizeBox = false;  // the caption has a minimise box
-    Handle owner = 0;    // the window it belongs to and stays with; 0 for an independent one
-    bool modal = false;  // runs a loop of its own while its owner is disabled
-    BoxIcon boxIcon = BoxIcon::None;          // message box
-    BoxButtons boxButtons = BoxButtons::Ok;   // message box
-    std::vector<ControlState> controls;  // in tab order
+    bool minimizeBox = false;                // the caption has a minimise box
+    Handle owner = 0;                        // the window it belongs to and stays with; 0 for an independent one
+    bool modal = false;                      // runs a loop of its own while its owner is disabled
+    BoxIcon boxIcon = BoxIcon::None;         // message box
+    BoxButtons boxButtons = BoxButtons::Ok;  // message box
+    std::vector<ControlState> controls;      // in tab order
 };
 
 struct MenuItem {
-    std::string caption;  // with its '&'
-    int command = 0;      // what Input::chooseMenu takes; 0 for a sub-menu or a separator
+    std::string caption;     // with its '&'
+    int command = 0;         // what Input::chooseMenu takes; 0 for a sub-menu or a separator
     bool separator = false;  // a line between items
     bool checked = false;    // shows a check mark
     std::vector<MenuItem> items;
@@ -150,7 +150,7 @@ public:
     virtual Handle activeWindow() const = 0;  // the open box, else the topmost modal dialog, else the main window
     virtual std::optional<OpenMenu> openMenu() const = 0;
     virtual std::vector<std::uint8_t> animationFrame(Handle control, int& width, int& height) const = 0;  // RGB24 rows
-    virtual std::vector<std::uint8_t> icon(Handle windowOrControl, int& width, int& height) const = 0;   // RGBA rows
+    virtual std::vector<std::uint8_t> icon(Handle windowOrControl, int& width, int& height) const = 0;    // RGBA rows
     // "" when a drop of these files on the control would be taken, else why not.
     virtual std::string dropRefusal(Handle control, const std::vector<std::string>& hostPaths) const = 0;
 };
@@ -161,14 +161,14 @@ public:
     enum class Key { Enter, Escape, Tab, Space, Up, Down, Left, Right, Function, Character, Menu };
     struct Keystroke {
         Key key = Key::Enter;
-        int number = 0;   // F1..F12: 1..12; a character: its upper-case letter or digit
+        int number = 0;  // F1..F12: 1..12; a character: its upper-case letter or digit
         bool shift = false, ctrl = false, alt = false;
         Handle window = 0;  // the window the person typed in, which then gets the focus; 0 for the active one
     };
     virtual ~Input() = default;
-    virtual std::string click(Handle control) = 0;  // a push button or check box
+    virtual std::string click(Handle control) = 0;                       // a push button or check box
     virtual std::string type(Handle edit, const std::string& text) = 0;  // the edit's whole new text
-    virtual std::string key(const Keystroke& keystroke) = 0;  // to the focus of the active window
+    virtual std::string key(const Keystroke& keystroke) = 0;             // to the focus of the active window
     virtual std::string focus(Handle control) = 0;  // a click into an edit or list that gives it the focus
     virtual std::string select(Handle list, int index, bool doubleClick) = 0;
     // A right click on the control, at a point in pixels from the top-left of its client area;
@@ -200,36 +200,38 @@ public:
 // One observable change, as the layer reports it. Only the fields that the kind names are set.
 struct Event {
     enum class What {
-        Open,         // a window was created: read its state
-        Show, Hide,   // a window or control became visible / hidden
-        Destroy,      // a window and its controls are gone
-        Text,         // text: a window's caption or a control's text
-        Enable,       // enabled: a window or control
-        Check,        // check
-        ListReset,    // a list lost all its lines
-        ListAdd,      // text went in at line
-        ListTop,      // line is now the first in view
-        ListSelect,   // line is now selected, or -1
+        Open,  // a window was created: read its state
+        Show,
+        Hide,           // a window or control became visible / hidden
+        Destroy,        // a window and its controls are gone
+        Text,           // text: a window's caption or a control's text
+        Enable,         // enabled: a window or control
+        Check,          // check
+        ListReset,      // a list lost all its lines
+        ListAdd,        // text went in at line
+        ListTop,        // line is now the first in view
+        ListSelect,     // line is now selected, or -1
         ProgressRange,  // rangeLow, rangeHigh
         ProgressPos,    // position
-        AnimPlay, AnimStop,
-        Box,          // a message box has its text, icon and buttons: read its state
-        Menu,         // a pop-up menu opened: read Screen::openMenu
+        AnimPlay,
+        AnimStop,
+        Box,   // a message box has its text, icon and buttons: read its state
+        Menu,  // a pop-up menu opened: read Screen::openMenu
         MenuClosed,
-        Focus,        // the control has the keyboard focus; for the window itself, none of its controls has
-        Flags,        // a flag of the window or control (read-only, default, topmost, minimized...) changed: read its state
-        Move,         // the window's or control's rect changed: read its state
-        Icon,         // the window's or icon control's picture changed (read Screen::icon), or the
-                      // frame a stopped animation stands on (read Screen::animationFrame)
-        TimerSet,     // timer, period: a timer of the window was set
-        TimerKill,    // timer
-        TimerTick,    // timer: its tick is being handled
+        Focus,  // the control has the keyboard focus; for the window itself, none of its controls has
+        Flags,  // a flag of the window or control (read-only, default, topmost, minimized...) changed: read its state
+        Move,   // the window's or control's rect changed: read its state
+        Icon,   // the window's or icon control's picture changed (read Screen::icon), or the
+                // frame a stopped animation stands on (read Screen::animationFrame)
+        TimerSet,   // timer, period: a timer of the window was set
+        TimerKill,  // timer
+        TimerTick,  // timer: its tick is being handled
     };
     What what = What::Open;
     Handle window = 0;   // the top-level window
     Handle control = 0;  // the control, or 0 for the window itself
     int controlId = -1;
-    std::string name;    // the script's name: "102", "102:1024", "box"
+    std::string name;  // the script's name: "102", "102:1024", "box"
     std::string text;
     bool byPerson = false;  // the change came from a person's own input (typing, a click); the program did not make it
     bool enabled = true;

@@ -17,7 +17,8 @@ std::string findWindowModule(std::string& error) {
     std::error_code unreadable;
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", unreadable).parent_path();
     const std::filesystem::path beside = folder / "tandrel-desktop-qt.so";
-    const std::filesystem::path installed = (folder / TANDREL_MODULE_DIR_FROM_PROGRAM / "tandrel-desktop-qt.so").lexically_normal();
+    const std::filesystem::path installed =
+        (folder / TANDREL_MODULE_DIR_FROM_PROGRAM / "tandrel-desktop-qt.so").lexically_normal();
     for (const auto& candidate : {beside, installed})
         if (std::filesystem::exists(candidate, unreadable)) return candidate.string();
     error = "the window desktop is not installed (neither " + beside.string() + " nor " + installed.string() +
@@ -36,7 +37,8 @@ std::unique_ptr<Desktop> loadWindowDesktop(const Options& options, std::unique_p
     if (module.empty()) return nullptr;
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        error = std::string("the window desktop cannot be loaded (") + ::dlerror() + "); run with --headless --script FILE";
+        error =
+            std::string("the window desktop cannot be loaded (") + ::dlerror() + "); run with --headless --script FILE";
         return nullptr;
     }
     using Create = Desktop* (*)(const Options*, Script*, std::string*);

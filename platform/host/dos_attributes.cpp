@@ -27,50 +27,40 @@ constexpr DWORD kKeptBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE
 bool isDotName(std::string_view name) { return !name.empty() && name[0] == '.' && name != "." && name != ".."; }
 
 // What the mode and the name say when nothing else is kept.
-DWORD derivedAttributes(const struct stat& status, std::string_view name)
-{
+DWORD derivedAttributes(const struct stat& status, std::string_view name) {
     DWORD attributes = S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (!S_ISLNK(status.st_mode) && !(status.st_mode & S_IWUSR))
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    if (isDotName(name))
-        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (!S_ISLNK(status.st_mode) && !(status.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (isDotName(name)) attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes;
 }
 
-bool parseKept(const char* text, ssize_t length, DWORD& bits)
-{
+bool parseKept(const char* text, ssize_t length, DWORD& bits) {
     std::string value(text, static_cast<std::size_t>(length > 0 ? length : 0));
     char* end = nullptr;
     unsigned long parsed = std::strtoul(value.c_str(), &end, 16);
-    if (value.empty() || end != value.c_str() + value.size())
-        return false;
+    if (value.empty() || end != value.c_str() + value.size()) return false;
     bits = static_cast<DWORD>(parsed) & kKeptBits;
     return true;
 }
 
 DWORD withKept(DWORD derived, DWORD kept) { return (derived & ~kKeptBits) | kept; }
 
-DWORD fatAttributes(int fd, const struct stat& status, std::string_view name)
-{
+DWORD fatAttributes(int fd, const struct stat& status, std::string_view name) {
     __u32 bits = 0;
-    if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &bits) != 0)
-        return derivedAttributes(status, name);
+    if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &bits) != 0) return derivedAttributes(status, name);
     DWORD attributes = bits & (kCarriedAttributes | FILE_ATTRIBUTE_DIRECTORY);
     return attributes;
 }
 
 }  // namespace
 
-bool isFatFileSystem(int fd)
-{
+bool isFatFileSystem(int fd) {
     struct statfs system {};
     return ::fstatfs(fd, &system) == 0 && system.f_type == MSDOS_SUPER_MAGIC;
 }
 
-DWORD attributesOfOpen(int fd, const struct stat& status, std::string_view name)
-{
-    if (isFatFileSystem(fd))
-        return fatAttributes(fd, status, name);
+DWORD attributesOfOpen(int fd, const struct stat& status, std::string_view name) {
+    if (isFatFileSystem(fd)) return fatAttributes(fd, status, name);
     char value[32];
     DWORD kept = 0;
     ssize_t length = ::fgetxattr(fd, kAttributeName, value, sizeof value);
@@ -78,11 +68,9 @@ DWORD attributesOfOpen(int fd, const struct stat& status, std::string_view name)
     return length > 0 && parseKept(value, length, kept) ? withKept(derived, kept) : derived;
 }
 
-DWORD attributesAt(int folderFd, std::string_view name, const struct stat& status)
-{
+DWORD attributesAt(int folderFd, std::string_view name, const struct stat& status) {
     DWORD derived = derivedAttributes(status, name);
-    if (S_ISLNK(status.st_mode) || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
-        return derived;
+    if (S_ISLNK(status.st_mode) || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) return derived;
     std::string hostName(name.empty() ? "." : name);
     if (isFatFileSystem(folderFd)) {
         Fd fd(::openat(folderFd, hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -99,8 +87,7 @@ DWORD attributesAt(int folderFd, std::string_view name, const struct stat& statu
 
 namespace {
 
-DWORD writeKept(int fd, DWORD kept)
-{
+DWORD writeKept(int fd, DWORD kept) {
     char value[16];
     std::snprintf(value, sizeof value, "0x%02x", static_cast<unsigned>(kept));
     if (::fsetxattr(fd, kAttributeName, value, std::char_traits<char>::length(value), 0) != 0 && errno == EIO)
@@ -110,38 +97,30 @@ DWORD writeKept(int fd, DWORD kept)
 
 }  // namespace
 
-DWORD keepAttributesOfNewFile(int fd, DWORD attributes, mode_t mode, std::string_view name)
-{
+DWORD keepAttributesOfNewFile(int fd, DWORD attributes, mode_t mode, std::string_view name) {
     struct stat status {};
     status.st_mode = S_IFREG | mode;
     DWORD kept = attributes & kKeptBits;
     return kept == (derivedAttributes(status, name) & kKeptBits) ? ERROR_SUCCESS : writeKept(fd, kept);
 }
 
-DWORD applyAttributes(int fd, DWORD attributes, std::string_view name)
-{
+DWORD applyAttributes(int fd, DWORD attributes, std::string_view name) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return dosErrorFromErrno(errno);
+    if (::fstat(fd, &status) != 0) return dosErrorFromErrno(errno);
     if (isFatFileSystem(fd)) {
         __u32 bits = attributes & kCarriedAttributes;
-        if (S_ISDIR(status.st_mode))
-            bits |= ATTR_DIR;
-        if (::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &bits) == 0)
-            return ERROR_SUCCESS;
+        if (S_ISDIR(status.st_mode)) bits |= ATTR_DIR;
+        if (::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &bits) == 0) return ERROR_SUCCESS;
         // A mount that makes S immutable for others keeps it off; the rest still goes on.
         if (errno == EPERM && (bits & ATTR_SYS)) {
             bits &= ~static_cast<__u32>(ATTR_SYS);
-            if (::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &bits) == 0)
-                return ERROR_SUCCESS;
+            if (::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &bits) == 0) return ERROR_SUCCESS;
         }
         return errno == EIO ? ERROR_WRITE_FAULT : ERROR_SUCCESS;
     }
     DWORD kept = attributes & kKeptBits;
-    if (kept != (derivedAttributes(status, name) & kKeptBits))
-        return writeKept(fd, kept);
-    if (::fremovexattr(fd, kAttributeName) != 0 && errno == EIO)
-        return ERROR_WRITE_FAULT;
+    if (kept != (derivedAttributes(status, name) & kKeptBits)) return writeKept(fd, kept);
+    if (::fremovexattr(fd, kAttributeName) != 0 && errno == EIO) return ERROR_WRITE_FAULT;
     return ERROR_SUCCESS;
 }
 

@@ -4,13 +4,10 @@ namespace host {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i]))
-            return false;
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
     return true;
 }
 
@@ -21,17 +18,14 @@ bool startsWithDrive(std::string_view text) { return text.size() >= 2 && text[1]
 std::size_t letterIndex(char letter) { return static_cast<std::size_t>(upperAscii(letter) - 'A'); }
 
 // Appends the components of `text` to `parts`, resolving "." and ".." as DOS does.
-void appendComponents(std::string_view text, std::vector<std::string>& parts)
-{
+void appendComponents(std::string_view text, std::vector<std::string>& parts) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = start;
-        while (end < text.size() && !isSeparator(text[end]))
-            ++end;
+        while (end < text.size() && !isSeparator(text[end])) ++end;
         std::string_view part = text.substr(start, end - start);
         if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
+            if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.emplace_back(part);
         }
@@ -39,67 +33,51 @@ void appendComponents(std::string_view text, std::vector<std::string>& parts)
     }
 }
 
-bool endsInNamedSeparator(std::string_view text)
-{
+bool endsInNamedSeparator(std::string_view text) {
     // "sub\" keeps its separator; "sub\." and "..\.." name folders without one.
     return !text.empty() && isSeparator(text.back());
 }
 
-std::string assemble(std::string_view root, const std::vector<std::string>& parts, bool trailing)
-{
+std::string assemble(std::string_view root, const std::vector<std::string>& parts, bool trailing) {
     std::string result(root);
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            result += '\\';
+        if (i > 0) result += '\\';
         result += parts[i];
     }
-    if (trailing && !parts.empty())
-        result += '\\';
+    if (trailing && !parts.empty()) result += '\\';
     return result;
 }
 
 }  // namespace
 
-CurrentFolders::CurrentFolders()
-{
-    for (std::size_t i = 0; i < folders_.size(); ++i)
-        folders_[i] = std::string(1, static_cast<char>('A' + i)) + ":\\";
+CurrentFolders::CurrentFolders() {
+    for (std::size_t i = 0; i < folders_.size(); ++i) folders_[i] = std::string(1, static_cast<char>('A' + i)) + ":\\";
 }
 
-void CurrentFolders::setDrive(char letter)
-{
-    if (isDriveLetter(letter))
-        drive_ = upperAscii(letter);
+void CurrentFolders::setDrive(char letter) {
+    if (isDriveLetter(letter)) drive_ = upperAscii(letter);
 }
 
 const std::string& CurrentFolders::folder(char letter) const { return folders_[letterIndex(letter)]; }
 
-void CurrentFolders::setFolder(char letter, const std::string& dosFolder)
-{
-    if (!isDriveLetter(letter))
-        return;
+void CurrentFolders::setFolder(char letter, const std::string& dosFolder) {
+    if (!isDriveLetter(letter)) return;
     std::string folder = dosFolder;
-    if (folder.size() > 3 && isSeparator(folder.back()))
-        folder.pop_back();
+    if (folder.size() > 3 && isSeparator(folder.back())) folder.pop_back();
     folders_[letterIndex(letter)] = folder;
 }
 
-void CurrentFolders::resetFolder(char letter)
-{
-    if (isDriveLetter(letter))
-        folders_[letterIndex(letter)] = std::string(1, upperAscii(letter)) + ":\\";
+void CurrentFolders::resetFolder(char letter) {
+    if (isDriveLetter(letter)) folders_[letterIndex(letter)] = std::string(1, upperAscii(letter)) + ":\\";
 }
 
-CurrentFolders& currentFolders()
-{
+CurrentFolders& currentFolders() {
     static CurrentFolders folders;
     return folders;
 }
 
-std::string fullPathName(std::string_view text, const CurrentFolders& current)
-{
-    if (text.empty())
-        return {};
+std::string fullPathName(std::string_view text, const CurrentFolders& current) {
+    if (text.empty()) return {};
     std::vector<std::string> parts;
     std::string root;
     std::string_view rest;
@@ -109,14 +87,12 @@ std::string fullPathName(std::string_view text, const CurrentFolders& current)
         root = "\\\\";
         for (int fixed = 0; fixed < 2 && !body.empty(); ++fixed) {
             std::size_t end = 0;
-            while (end < body.size() && !isSeparator(body[end]))
-                ++end;
+            while (end < body.size() && !isSeparator(body[end])) ++end;
             root += std::string(body.substr(0, end)) + "\\";
             body = end < body.size() ? body.substr(end + 1) : std::string_view();
         }
         appendComponents(body, parts);
-        if (parts.empty() && !endsInNamedSeparator(text))
-            root.pop_back();
+        if (parts.empty() && !endsInNamedSeparator(text)) root.pop_back();
         return assemble(root, parts, endsInNamedSeparator(text));
     }
     if (startsWithDrive(text)) {
@@ -132,17 +108,14 @@ std::string fullPathName(std::string_view text, const CurrentFolders& current)
         rest = text;
         const std::string& base = current.folder(current.drive());
         root = base.substr(0, 3);
-        if (!isSeparator(rest[0]))
-            appendComponents(std::string_view(base).substr(3), parts);
+        if (!isSeparator(rest[0])) appendComponents(std::string_view(base).substr(3), parts);
     }
     appendComponents(rest, parts);
     return assemble(root, parts, endsInNamedSeparator(rest));
 }
 
-std::optional<DosPath> splitFullPath(std::string_view fullPath)
-{
-    if (!startsWithDrive(fullPath))
-        return std::nullopt;
+std::optional<DosPath> splitFullPath(std::string_view fullPath) {
+    if (!startsWithDrive(fullPath)) return std::nullopt;
     DosPath path;
     path.drive = upperAscii(fullPath[0]);
     std::string_view rest = fullPath.substr(2);
@@ -151,12 +124,10 @@ std::optional<DosPath> splitFullPath(std::string_view fullPath)
     return path;
 }
 
-bool isCarriableName(std::string_view name)
-{
+bool isCarriableName(std::string_view name) {
     for (char c : name) {
         auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-            return false;
+        if (byte < 0x20 || byte == 0x7f) return false;
         switch (c) {
         case '\\':
         case '/':
@@ -166,10 +137,8 @@ bool isCarriableName(std::string_view name)
         case '"':
         case '<':
         case '>':
-        case '|':
-            return false;
-        default:
-            break;
+        case '|': return false;
+        default: break;
         }
     }
     return !name.empty();

@@ -34,83 +34,66 @@ struct Drive {
 std::array<Drive, 26> driveTable;
 std::uint64_t generation = 0;
 
-Drive* driveFor(char letter)
-{
-    if (!isDriveLetter(letter))
-        return nullptr;
+Drive* driveFor(char letter) {
+    if (!isDriveLetter(letter)) return nullptr;
     return &driveTable[static_cast<std::size_t>(upperAscii(letter) - 'A')];
 }
 
 bool isFloppy(char letter) { return letter == 'A' || letter == 'B'; }
 bool isReadOnlyDrive(char letter) { return letter == 'Z'; }
 
-std::string workingFolder()
-{
+std::string workingFolder() {
     char buffer[PATH_MAX];
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
 }
 
-std::string homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
-        return user->pw_dir;
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
     return "/";
 }
 
-std::string userFolder(const char* variable, const char* fallbackBelowHome)
-{
-    if (const char* value = std::getenv(variable); value && *value == '/')
-        return value;
+std::string userFolder(const char* variable, const char* fallbackBelowHome) {
+    if (const char* value = std::getenv(variable); value && *value == '/') return value;
     return homeFolder() + "/" + fallbackBelowHome;
 }
 
 // Collapses "//", "." and ".." in an absolute host path, lexically.
-std::string normalizeHostPath(const std::string& path)
-{
+std::string normalizeHostPath(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
+        if (end == std::string::npos) end = path.size();
         std::string part = path.substr(start, end - start);
         if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
+            if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(std::move(part));
         }
         start = end + 1;
     }
     std::string result;
-    for (const std::string& part : parts)
-        result += "/" + part;
+    for (const std::string& part : parts) result += "/" + part;
     return result.empty() ? "/" : result;
 }
 
-std::string absoluteHostPath(const std::string& path, const std::string& base)
-{
+std::string absoluteHostPath(const std::string& path, const std::string& base) {
     return normalizeHostPath(!path.empty() && path[0] == '/' ? path : base + "/" + path);
 }
 
 }  // namespace
 
-std::string folderTextFault(std::string_view folder)
-{
-    if (folder.empty())
-        return "the folder is missing";
-    if (folder.find('\0') != std::string_view::npos)
-        return "the folder holds a NUL byte";
+std::string folderTextFault(std::string_view folder) {
+    if (folder.empty()) return "the folder is missing";
+    if (folder.find('\0') != std::string_view::npos) return "the folder holds a NUL byte";
     return {};
 }
 
 namespace {
 
 // One ",name=value" option of a removable drive.
-bool parseMediaOption(std::string_view option, udisks::MediaFilter& filter, std::string& why)
-{
+bool parseMediaOption(std::string_view option, udisks::MediaFilter& filter, std::string& why) {
     std::size_t equals = option.find('=');
     std::string_view name = option.substr(0, equals);
     std::string_view value = equals == std::string_view::npos ? std::string_view() : option.substr(equals + 1);
@@ -135,8 +118,7 @@ bool parseMediaOption(std::string_view option, udisks::MediaFilter& filter, std:
     return false;
 }
 
-std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& base, std::string& error)
-{
+std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& base, std::string& error) {
     auto fail = [&](const std::string& why) -> std::optional<DriveSpec> {
         error = "bad drive '" + std::string(text) + "': " + why +
                 " (expected X=PATH, X=PATH,mountpoint or X=removable[,label=NAME][,minsize=SIZE][,maxsize=SIZE])";
@@ -155,27 +137,22 @@ std::optional<DriveSpec> parseSpec(std::string_view text, const std::string& bas
             rest = rest.substr(comma + 1);
             comma = rest.find(',');
             std::string why;
-            if (!parseMediaOption(rest.substr(0, comma), spec.filter, why))
-                return fail(why);
+            if (!parseMediaOption(rest.substr(0, comma), spec.filter, why)) return fail(why);
         }
-        if (spec.filter.minSize > spec.filter.maxSize)
-            return fail("minsize is above maxsize");
+        if (spec.filter.minSize > spec.filter.maxSize) return fail("minsize is above maxsize");
         return spec;
     }
     if (comma != std::string_view::npos) {
         std::string_view option = rest.substr(comma + 1);
-        if (option != "mountpoint")
-            return fail("unknown option '" + std::string(option) + "'");
+        if (option != "mountpoint") return fail("unknown option '" + std::string(option) + "'");
         spec.mountpoint = true;
     }
-    if (std::string fault = folderTextFault(folder); !fault.empty())
-        return fail(fault);
+    if (std::string fault = folderTextFault(folder); !fault.empty()) return fail(fault);
     spec.folder = absoluteHostPath(std::string(folder), base);
     return spec;
 }
 
-void mapDrive(const DriveSpec& spec)
-{
+void mapDrive(const DriveSpec& spec) {
     Drive& drive = *driveFor(spec.letter);
     drive = Drive{};
     drive.mapped = true;
@@ -186,12 +163,10 @@ void mapDrive(const DriveSpec& spec)
     drive.removable = isFloppy(spec.letter) || spec.mountpoint || spec.removableMedia;
 }
 
-bool readConfigFile(std::vector<DriveSpec>& specs, std::string& error)
-{
+bool readConfigFile(std::vector<DriveSpec>& specs, std::string& error) {
     std::string path = configFilePath();
     std::ifstream file(path);
-    if (!file)
-        return true;  // no config file: nothing to add
+    if (!file) return true;  // no config file: nothing to add
     std::string base = path.substr(0, path.rfind('/'));
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
@@ -201,23 +176,20 @@ bool readConfigFile(std::vector<DriveSpec>& specs, std::string& error)
             error = path + ":" + std::to_string(number) + ": " + lineError;
             return false;
         }
-        if (spec)
-            specs.push_back(*spec);
+        if (spec) specs.push_back(*spec);
     }
     return true;
 }
 
 // Makes a folder and the folders above it; false, with the reason, when it is not a folder after.
-bool makeFolders(const std::string& folder, std::string& error)
-{
-    for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+bool makeFolders(const std::string& folder, std::string& error) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string step = folder.substr(0, slash);
         if (::mkdir(step.c_str(), 0777) != 0 && errno != EEXIST) {
             error = "cannot make the folder " + step + ": " + std::strerror(errno);
             return false;
         }
-        if (slash == std::string::npos)
-            break;
+        if (slash == std::string::npos) break;
     }
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
@@ -228,12 +200,10 @@ bool makeFolders(const std::string& folder, std::string& error)
 }
 
 // The profile lands in C:\WINDOWS, so that folder is made at start when C: has none.
-bool ensureWindowsFolder(std::string& error)
-{
+bool ensureWindowsFolder(std::string& error) {
     DWORD dosError = 0;
     std::optional<DriveRoot> root = openDriveRoot('C', dosError);
-    if (!root || findName(root->folder->get(), "WINDOWS"))
-        return true;
+    if (!root || findName(root->folder->get(), "WINDOWS")) return true;
     if (::mkdirat(root->folder->get(), "WINDOWS", 0777) != 0 && errno != EEXIST) {
         error = "cannot make the folder " + root->hostFolder + "/WINDOWS for the settings: " + std::strerror(errno);
         return false;
@@ -241,15 +211,14 @@ bool ensureWindowsFolder(std::string& error)
     return true;
 }
 
-bool isMountRoot(int fd)
-{
+bool isMountRoot(int fd) {
     struct statx extended {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) == 0 &&
         (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
         return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    struct stat self {}, parent {};
-    if (fstat(fd, &self) != 0 || fstatat(fd, "..", &parent, 0) != 0)
-        return false;
+    struct stat self {
+    }, parent{};
+    if (fstat(fd, &self) != 0 || fstatat(fd, "..", &parent, 0) != 0) return false;
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
@@ -261,45 +230,38 @@ std::string configFilePath() { return userFolder("XDG_CONFIG_HOME", ".config") +
 
 std::string dataFolder() { return userFolder("XDG_DATA_HOME", ".local/share") + "/tandrel"; }
 
-std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error)
-{
+std::optional<DriveSpec> parseDriveFlag(std::string_view text, std::string& error) {
     return parseSpec(text, workingFolder(), error);
 }
 
-std::optional<DriveSpec> parseConfigLine(std::string_view line, const std::string& base, std::string& error)
-{
+std::optional<DriveSpec> parseConfigLine(std::string_view line, const std::string& base, std::string& error) {
     error.clear();
     std::size_t first = line.find_first_not_of(" \t\r");
     std::size_t last = line.find_last_not_of(" \t\r");
-    if (first == std::string_view::npos || line[first] == '#')
-        return std::nullopt;
+    if (first == std::string_view::npos || line[first] == '#') return std::nullopt;
     return parseSpec(line.substr(first, last - first + 1), base, error);
 }
 
-bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error)
-{
+bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error) {
     std::vector<DriveSpec> specs;
-    if (!readConfigFile(specs, error))
-        return false;
+    if (!readConfigFile(specs, error)) return false;
     specs.insert(specs.end(), flags.begin(), flags.end());
 
     driveTable = {};
     ++generation;
     const std::string data = dataFolder();
-    std::vector<DriveSpec> defaults = {
-        {.letter = 'A', .folder = data + "/drive_a"}, {.letter = 'B', .folder = data + "/drive_b"},
-        {.letter = 'C', .folder = data + "/drive_c"}, {.letter = 'Z', .folder = "/"}};
-    for (const DriveSpec& spec : defaults)
-        mapDrive(spec);
-    for (const DriveSpec& spec : specs)
-        mapDrive(spec);
+    std::vector<DriveSpec> defaults = {{.letter = 'A', .folder = data + "/drive_a"},
+                                       {.letter = 'B', .folder = data + "/drive_b"},
+                                       {.letter = 'C', .folder = data + "/drive_c"},
+                                       {.letter = 'Z', .folder = "/"}};
+    for (const DriveSpec& spec : defaults) mapDrive(spec);
+    for (const DriveSpec& spec : specs) mapDrive(spec);
     if (std::any_of(driveTable.begin(), driveTable.end(), [](const Drive& drive) { return drive.removableMedia; }))
         removable::start();
     for (const DriveSpec& spec : defaults)
         if (spec.letter != 'Z' && driveFor(spec.letter)->folder == spec.folder && !makeFolders(spec.folder, error))
             return false;
-    if (!ensureWindowsFolder(error))
-        return false;
+    if (!ensureWindowsFolder(error)) return false;
 
     CurrentFolders& current = currentFolders();
     current = CurrentFolders{};
@@ -311,11 +273,9 @@ bool configureDrives(const std::vector<DriveSpec>& flags, std::string& error)
     return true;
 }
 
-void insertMedium(char letter, const std::string& hostFolder)
-{
+void insertMedium(char letter, const std::string& hostFolder) {
     Drive* drive = driveFor(letter);
-    if (!drive)
-        return;
+    if (!drive) return;
     ++generation;
     bool wasRemovable = !drive->mapped || drive->removable;
     mapDrive({.letter = upperAscii(letter), .folder = absoluteHostPath(hostFolder, workingFolder())});
@@ -323,11 +283,9 @@ void insertMedium(char letter, const std::string& hostFolder)
     currentFolders().resetFolder(letter);
 }
 
-void ejectMedium(char letter)
-{
+void ejectMedium(char letter) {
     Drive* drive = driveFor(letter);
-    if (!drive || !drive->mapped)
-        return;
+    if (!drive || !drive->mapped) return;
     ++generation;
     drive->ejected = true;
     currentFolders().resetFolder(letter);
@@ -335,20 +293,17 @@ void ejectMedium(char letter)
 
 std::uint64_t driveMapGeneration() { return generation; }
 
-std::optional<std::string> dosPathFor(const std::string& hostPath)
-{
+std::optional<std::string> dosPathFor(const std::string& hostPath) {
     std::string path = absoluteHostPath(hostPath, workingFolder());
     std::vector<std::string> candidates = {path};
-    if (char real[PATH_MAX]; realpath(path.c_str(), real) && path != real)
-        candidates.emplace_back(real);
+    if (char real[PATH_MAX]; realpath(path.c_str(), real) && path != real) candidates.emplace_back(real);
 
     char bestLetter = 0;
     std::string bestRest;
     std::size_t bestLength = 0;
     for (std::size_t i = 0; i < driveTable.size(); ++i) {
         const Drive& drive = driveTable[i];
-        if (!drive.mapped || drive.ejected || drive.removableMedia)
-            continue;
+        if (!drive.mapped || drive.ejected || drive.removableMedia) continue;
         std::vector<std::string> folders = {drive.folder};
         if (char real[PATH_MAX]; realpath(drive.folder.c_str(), real) && drive.folder != real)
             folders.emplace_back(real);
@@ -364,67 +319,55 @@ std::optional<std::string> dosPathFor(const std::string& hostPath)
             }
         }
     }
-    if (!bestLetter)
-        return std::nullopt;
+    if (!bestLetter) return std::nullopt;
     std::string dos = std::string(1, bestLetter) + ":\\";
     std::size_t start = 1;
     while (start < bestRest.size()) {
         std::size_t end = bestRest.find('/', start);
-        if (end == std::string::npos)
-            end = bestRest.size();
+        if (end == std::string::npos) end = bestRest.size();
         std::string name = bestRest.substr(start, end - start);
-        if (!isCarriableName(name))
-            return std::nullopt;
-        if (dos.back() != '\\')
-            dos += '\\';
+        if (!isCarriableName(name)) return std::nullopt;
+        if (dos.back() != '\\') dos += '\\';
         dos += name;
         start = end + 1;
     }
     return dos;
 }
 
-bool isRemovable(char letter)
-{
+bool isRemovable(char letter) {
     const Drive* drive = driveFor(letter);
     return drive && drive->mapped && drive->removable;
 }
 
-bool isRemovableMedium(char letter)
-{
+bool isRemovableMedium(char letter) {
     const Drive* drive = driveFor(letter);
     return drive && drive->mapped && drive->removableMedia;
 }
 
-std::uint64_t mountIdOf(int fd)
-{
+std::uint64_t mountIdOf(int fd) {
     struct statx extended {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &extended) == 0 && (extended.stx_mask & STATX_MNT_ID))
         return extended.stx_mnt_id;
     std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
     for (std::string line; std::getline(info, line);)
-        if (line.rfind("mnt_id:", 0) == 0)
-            return std::strtoull(line.c_str() + 7, nullptr, 10);
+        if (line.rfind("mnt_id:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10);
     return 0;
 }
 
-std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error)
-{
+std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error) {
     const Drive* drive = driveFor(letter);
     if (!drive || !drive->mapped) {
         error = ERROR_INVALID_DRIVE;
         return std::nullopt;
     }
     error = ERROR_NOT_READY;
-    if (drive->ejected)
-        return std::nullopt;
+    if (drive->ejected) return std::nullopt;
     char upper = upperAscii(letter);
     std::optional<removable::Medium> medium =
         drive->removableMedia ? removable::medium(upper, drive->filter) : removable::Medium{drive->folder, 0, 0};
-    if (!medium)
-        return std::nullopt;
+    if (!medium) return std::nullopt;
     Fd fd(::open(medium->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd || (drive->mountpoint && !isMountRoot(fd.get())))
-        return std::nullopt;
+    if (!fd || (drive->mountpoint && !isMountRoot(fd.get()))) return std::nullopt;
     // A medium pulled out unmounts before udisks2 says so: its folder then lies on another disk.
     struct stat status {};
     if (drive->removableMedia &&
@@ -435,15 +378,13 @@ std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error)
                      medium->claim};
 }
 
-DWORD checkSameMedium(const DriveRoot& root)
-{
+DWORD checkSameMedium(const DriveRoot& root) {
     DWORD error = ERROR_SUCCESS;
     std::optional<DriveRoot> now = openDriveRoot(root.drive.letter, error);
-    if (!now)
-        return ERROR_NOT_READY;
-    if (now->medium != root.medium)
-        return ERROR_MEDIA_CHANGED;
-    struct stat then {}, current {};
+    if (!now) return ERROR_NOT_READY;
+    if (now->medium != root.medium) return ERROR_MEDIA_CHANGED;
+    struct stat then {
+    }, current{};
     if (fstat(root.folder->get(), &then) != 0 || fstat(now->folder->get(), &current) != 0 || !sameFile(then, current) ||
         mountIdOf(root.folder->get()) != mountIdOf(now->folder->get()))
         return ERROR_MEDIA_CHANGED;

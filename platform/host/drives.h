@@ -9,18 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/fd.h"
 #include "platform/host/dos_codes.h"
+#include "platform/host/fd.h"
 #include "platform/host/udisks_media.h"
 
 namespace host {
 
 struct DriveSpec {
-    char letter = 0;     // 'A'..'Z'
-    std::string folder;  // absolute host folder
-    bool mountpoint = false;  // holds a medium only while the folder is a mount point
-    bool removableMedia = false;  // no folder: the user medium claimed through udisks2
-    udisks::MediaFilter filter{}; // which media a removableMedia drive takes
+    char letter = 0;               // 'A'..'Z'
+    std::string folder;            // absolute host folder
+    bool mountpoint = false;       // holds a medium only while the folder is a mount point
+    bool removableMedia = false;   // no folder: the user medium claimed through udisks2
+    udisks::MediaFilter filter{};  // which media a removableMedia drive takes
 };
 
 // One `--drive` value: "X=PATH", "X=PATH,mountpoint", or "X=removable" with any of the options

@@ -15,11 +15,9 @@ namespace host {
 namespace {
 
 // The home folder as the environment names it and as the user database does; both are kept.
-std::vector<std::string> homeFolders()
-{
+std::vector<std::string> homeFolders() {
     std::vector<std::string> homes;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        homes.emplace_back(home);
+    if (const char* home = std::getenv("HOME"); home && *home) homes.emplace_back(home);
     if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir)
         homes.emplace_back(user->pw_dir);
     return homes;
@@ -27,8 +25,7 @@ std::vector<std::string> homeFolders()
 
 }  // namespace
 
-ProtectedFolders::ProtectedFolders()
-{
+ProtectedFolders::ProtectedFolders() {
     // From each protected folder up to the root by "..": every folder met holds it.
     std::vector<std::string> starts = homeFolders();
     starts.insert(starts.begin(), "/");
@@ -36,8 +33,7 @@ ProtectedFolders::ProtectedFolders()
         Fd folder(::open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         while (folder) {
             struct stat status {};
-            if (fstat(folder.get(), &status) != 0)
-                break;
+            if (fstat(folder.get(), &status) != 0) break;
             std::pair<dev_t, ino_t> id{status.st_dev, status.st_ino};
             if (std::find(folders_.begin(), folders_.end(), id) != folders_.end())
                 break;  // the chain from here up is in already
@@ -47,30 +43,24 @@ ProtectedFolders::ProtectedFolders()
     }
 }
 
-bool ProtectedFolders::contains(int folderFd) const
-{
+bool ProtectedFolders::contains(int folderFd) const {
     struct stat status {};
-    if (fstat(folderFd, &status) != 0)
-        return true;  // a folder that cannot be told apart is not emptied
+    if (fstat(folderFd, &status) != 0) return true;  // a folder that cannot be told apart is not emptied
     return std::find(folders_.begin(), folders_.end(), std::pair<dev_t, ino_t>{status.st_dev, status.st_ino}) !=
            folders_.end();
 }
 
-WalkBounds::WalkBounds(int startFd)
-{
+WalkBounds::WalkBounds(int startFd) {
     struct stat status {};
-    if (fstat(startFd, &status) == 0)
-        device_ = status.st_dev;
+    if (fstat(startFd, &status) == 0) device_ = status.st_dev;
     mount_ = mountIdOf(startFd);
 }
 
-bool WalkBounds::mayEnter(int folderFd) const
-{
+bool WalkBounds::mayEnter(int folderFd) const {
     struct statx extended {};
-    if (statx(folderFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) != 0)
-        return false;
-    bool mountRoot = (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-                     (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    if (statx(folderFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) != 0) return false;
+    bool mountRoot =
+        (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     dev_t device = makedev(extended.stx_dev_major, extended.stx_dev_minor);
     return !mountRoot && device == device_ && mountIdOf(folderFd) == mount_ && !protected_.contains(folderFd);
 }
@@ -78,28 +68,22 @@ bool WalkBounds::mayEnter(int folderFd) const
 namespace {
 
 // The refusal of a folder opened without links, or of the road to it that failed.
-DWORD refusalOf(const std::optional<Folder>& withoutLinks, DWORD error)
-{
-    if (!withoutLinks)
-        return error == ERROR_CANT_RESOLVE_FILENAME ? error : ERROR_SUCCESS;
+DWORD refusalOf(const std::optional<Folder>& withoutLinks, DWORD error) {
+    if (!withoutLinks) return error == ERROR_CANT_RESOLVE_FILENAME ? error : ERROR_SUCCESS;
     return ProtectedFolders().contains(withoutLinks->fd->get()) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
 }  // namespace
 
-std::optional<WalkStart> openWalkStart(std::string_view dosFolder, DWORD& error)
-{
+std::optional<WalkStart> openWalkStart(std::string_view dosFolder, DWORD& error) {
     std::optional<Folder> folder = openFolderWithoutLinks(dosFolder, error);
     DWORD refusal = refusalOf(folder, error);
-    if (!folder && refusal != ERROR_SUCCESS)
-        folder = openFolder(dosFolder, error);
-    if (!folder)
-        return std::nullopt;
+    if (!folder && refusal != ERROR_SUCCESS) folder = openFolder(dosFolder, error);
+    if (!folder) return std::nullopt;
     return WalkStart{std::move(*folder), refusal};
 }
 
-DWORD emptyingRefusal(std::string_view dosFolder)
-{
+DWORD emptyingRefusal(std::string_view dosFolder) {
     DWORD error = ERROR_SUCCESS;
     std::optional<Folder> folder = openFolderWithoutLinks(dosFolder, error);
     return refusalOf(folder, error);

@@ -14,46 +14,35 @@
 
 namespace host {
 
-bool statEntry(const Entry& entry, struct stat& status)
-{
+bool statEntry(const Entry& entry, struct stat& status) {
     return fstatat(entry.folder->get(), entry.hostName(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Listing::Listing(int folderFd)
-{
+Listing::Listing(int folderFd) {
     int own = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0)
-        return;
+    if (own < 0) return;
     stream_ = fdopendir(own);
-    if (!stream_)
-        ::close(own);
+    if (!stream_) ::close(own);
 }
 
-Listing::~Listing()
-{
-    if (stream_)
-        closedir(stream_);
+Listing::~Listing() {
+    if (stream_) closedir(stream_);
 }
 
-const dirent* Listing::next()
-{
-    if (!stream_)
-        return nullptr;
+const dirent* Listing::next() {
+    if (!stream_) return nullptr;
     while (const dirent* item = readdir(stream_)) {
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-            return item;
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) return item;
     }
     return nullptr;
 }
 
 namespace {
 
-std::string folded(std::string_view name)
-{
+std::string folded(std::string_view name) {
     std::string lower(name);
     for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return lower;
 }
 
@@ -67,13 +56,11 @@ struct NameIndex {
     struct stat stamp {};
     std::unordered_map<std::string, std::string> names;  // folded name -> name as the host has it
 
-    bool holds(const struct stat& folder) const
-    {
+    bool holds(const struct stat& folder) const {
         return valid && folder.st_dev == stamp.st_dev && folder.st_ino == stamp.st_ino &&
                sameTime(folder.st_mtim, stamp.st_mtim) && sameTime(folder.st_ctim, stamp.st_ctim);
     }
-    bool isOf(const struct stat& folder) const
-    {
+    bool isOf(const struct stat& folder) const {
         return valid && folder.st_dev == stamp.st_dev && folder.st_ino == stamp.st_ino;
     }
 };
@@ -82,46 +69,36 @@ NameIndex nameIndex;
 
 // Brings the index up to date after this process changed the folder, when it was fresh until
 // that change; an index that another process may have outdated is dropped.
-void noteChange(int folderFd, const std::string& name, bool added, const struct stat* before)
-{
+void noteChange(int folderFd, const std::string& name, bool added, const struct stat* before) {
     struct stat folder {};
-    if (!nameIndex.valid || fstat(folderFd, &folder) != 0 || !nameIndex.isOf(folder))
-        return;
+    if (!nameIndex.valid || fstat(folderFd, &folder) != 0 || !nameIndex.isOf(folder)) return;
     if (!before || !nameIndex.holds(*before)) {
         nameIndex = NameIndex{};
         return;
     }
-    if (added)
-        nameIndex.names.emplace(folded(name), name);
-    else
-        nameIndex.names.erase(folded(name));
+    if (added) nameIndex.names.emplace(folded(name), name);
+    else nameIndex.names.erase(folded(name));
     nameIndex.stamp = folder;
 }
 
 }  // namespace
 
-std::optional<std::string> findName(int folderFd, const std::string& dosName)
-{
+std::optional<std::string> findName(int folderFd, const std::string& dosName) {
     struct stat status {};
-    if (fstatat(folderFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return dosName;
+    if (fstatat(folderFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return dosName;
     struct stat folder {};
-    if (fstat(folderFd, &folder) != 0)
-        return std::nullopt;
+    if (fstat(folderFd, &folder) != 0) return std::nullopt;
     if (!nameIndex.holds(folder)) {
         nameIndex = NameIndex{true, folder, {}};
         Listing listing(folderFd);
-        while (const dirent* item = listing.next())
-            nameIndex.names.emplace(folded(item->d_name), item->d_name);
+        while (const dirent* item = listing.next()) nameIndex.names.emplace(folded(item->d_name), item->d_name);
     }
     auto found = nameIndex.names.find(folded(dosName));
-    if (found == nameIndex.names.end())
-        return std::nullopt;
+    if (found == nameIndex.names.end()) return std::nullopt;
     return found->second;
 }
 
-void noteNameAdded(int folderFd, const std::string& name, const struct stat& before)
-{
+void noteNameAdded(int folderFd, const std::string& name, const struct stat& before) {
     noteChange(folderFd, name, true, &before);
 }
 
@@ -137,8 +114,7 @@ struct Step {
     ino_t inode = 0;
 };
 
-bool sameStep(const struct stat& status, const Step& step)
-{
+bool sameStep(const struct stat& status, const Step& step) {
     return status.st_dev == step.device && status.st_ino == step.inode;
 }
 
@@ -158,19 +134,16 @@ struct FolderMemo {
 std::array<FolderMemo, 4> memos;
 std::size_t nextMemo = 0;
 
-std::string memoKey(const DosPath& path, std::size_t count)
-{
+std::string memoKey(const DosPath& path, std::size_t count) {
     std::string key(1, path.drive);
     for (std::size_t i = 0; i < count; ++i) {
         key += '\\';
-        for (char c : path.components[i])
-            key += upperAscii(c);
+        for (char c : path.components[i]) key += upperAscii(c);
     }
     return key;
 }
 
-bool stillHolds(const FolderMemo& memo)
-{
+bool stillHolds(const FolderMemo& memo) {
     struct stat status {};
     if (memo.generation != driveMapGeneration() || ::stat(memo.hostFolder.c_str(), &status) != 0 ||
         !sameStep(status, memo.steps[0]))
@@ -182,20 +155,16 @@ bool stillHolds(const FolderMemo& memo)
     return true;
 }
 
-std::optional<Folder> recalled(const std::string& key)
-{
+std::optional<Folder> recalled(const std::string& key) {
     for (FolderMemo& memo : memos) {
-        if (memo.key != key)
-            continue;
-        if (stillHolds(memo))
-            return Folder{memo.steps.back().folder, memo.drive};
+        if (memo.key != key) continue;
+        if (stillHolds(memo)) return Folder{memo.steps.back().folder, memo.drive};
         memo = FolderMemo{};
     }
     return std::nullopt;
 }
 
-void remember(FolderMemo memo)
-{
+void remember(FolderMemo memo) {
     auto slot = std::find_if(memos.begin(), memos.end(), [&](const FolderMemo& m) { return m.key == memo.key; });
     if (slot == memos.end()) {
         slot = memos.begin() + static_cast<std::ptrdiff_t>(nextMemo);
@@ -208,16 +177,13 @@ void remember(FolderMemo memo)
 // (not ready, invalid) come back as they are, for the caller to name. Without `followLinks` a
 // component that is a symbolic link ends the road with ERROR_CANT_RESOLVE_FILENAME; the drive's
 // own folder may still be one.
-std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD& error, bool followLinks = true)
-{
+std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD& error, bool followLinks = true) {
     std::string key = memoKey(path, count);
     if (followLinks) {
-        if (std::optional<Folder> folder = recalled(key))
-            return folder;
+        if (std::optional<Folder> folder = recalled(key)) return folder;
     }
     std::optional<DriveRoot> root = openDriveRoot(path.drive, error);
-    if (!root)
-        return std::nullopt;
+    if (!root) return std::nullopt;
     bool memoize = followLinks && !root->drive.removable;
     FolderMemo memo{driveMapGeneration(), key, root->hostFolder, root->drive, {}, {}};
     auto addStep = [&](SharedFd folder) {
@@ -235,7 +201,8 @@ std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD&
         if (!next) {
             error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
             struct stat status {};
-            if (!followLinks && fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+            if (!followLinks && fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(status.st_mode))
                 error = ERROR_CANT_RESOLVE_FILENAME;
             return std::nullopt;
         }
@@ -243,13 +210,11 @@ std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD&
         addStep(share(std::move(next)));
     }
     Folder folder{memo.steps.back().folder, root->drive};
-    if (memoize)
-        remember(std::move(memo));
+    if (memoize) remember(std::move(memo));
     return folder;
 }
 
-std::optional<DosPath> checkedPath(std::string_view dosPath, DWORD& error)
-{
+std::optional<DosPath> checkedPath(std::string_view dosPath, DWORD& error) {
     std::string full = fullPathName(dosPath, currentFolders());
     if (full.empty()) {
         error = ERROR_PATH_NOT_FOUND;
@@ -274,19 +239,16 @@ std::optional<DosPath> checkedPath(std::string_view dosPath, DWORD& error)
 }
 
 // The platform names the drive itself as not ready; anything below it as not found.
-void nameDriveError(const DosPath& path, DWORD& error)
-{
+void nameDriveError(const DosPath& path, DWORD& error) {
     if (!path.components.empty() && (error == ERROR_NOT_READY || error == ERROR_INVALID_DRIVE))
         error = ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace
 
-std::optional<Entry> lookup(std::string_view dosPath, DWORD& error)
-{
+std::optional<Entry> lookup(std::string_view dosPath, DWORD& error) {
     std::optional<DosPath> path = checkedPath(dosPath, error);
-    if (!path)
-        return std::nullopt;
+    if (!path) return std::nullopt;
     std::size_t count = path->components.size();
     std::optional<Folder> folder = walkFolders(*path, count == 0 ? 0 : count - 1, error);
     if (!folder) {
@@ -294,8 +256,7 @@ std::optional<Entry> lookup(std::string_view dosPath, DWORD& error)
         return std::nullopt;
     }
     Entry entry{folder->fd, {}, folder->drive};
-    if (count > 0)
-        entry.name = findName(folder->fd->get(), path->components.back()).value_or(path->components.back());
+    if (count > 0) entry.name = findName(folder->fd->get(), path->components.back()).value_or(path->components.back());
     if (path->trailingSeparator) {
         // "name\" names a folder: a file of that name does not answer to it.
         struct stat status {};
@@ -307,10 +268,8 @@ std::optional<Entry> lookup(std::string_view dosPath, DWORD& error)
     return entry;
 }
 
-std::optional<Folder> openFolder(const Entry& entry, DWORD& error)
-{
-    if (entry.isRoot())
-        return Folder{entry.folder, entry.drive};
+std::optional<Folder> openFolder(const Entry& entry, DWORD& error) {
+    if (entry.isRoot()) return Folder{entry.folder, entry.drive};
     Fd fd(openat(entry.folder->get(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) {
         error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
@@ -321,14 +280,11 @@ std::optional<Folder> openFolder(const Entry& entry, DWORD& error)
 
 namespace {
 
-std::optional<Folder> openFolderOf(std::string_view dosPath, DWORD& error, bool followLinks)
-{
+std::optional<Folder> openFolderOf(std::string_view dosPath, DWORD& error, bool followLinks) {
     std::optional<DosPath> path = checkedPath(dosPath, error);
-    if (!path)
-        return std::nullopt;
+    if (!path) return std::nullopt;
     std::optional<Folder> folder = walkFolders(*path, path->components.size(), error, followLinks);
-    if (!folder)
-        nameDriveError(*path, error);
+    if (!folder) nameDriveError(*path, error);
     return folder;
 }
 
@@ -336,8 +292,7 @@ std::optional<Folder> openFolderOf(std::string_view dosPath, DWORD& error, bool 
 
 std::optional<Folder> openFolder(std::string_view dosPath, DWORD& error) { return openFolderOf(dosPath, error, true); }
 
-std::optional<Folder> openFolderWithoutLinks(std::string_view dosPath, DWORD& error)
-{
+std::optional<Folder> openFolderWithoutLinks(std::string_view dosPath, DWORD& error) {
     return openFolderOf(dosPath, error, false);
 }
 

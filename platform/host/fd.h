@@ -13,8 +13,7 @@ public:
     Fd() = default;
     explicit Fd(int fd) noexcept : fd_(fd) {}
     Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
+    Fd& operator=(Fd&& other) noexcept {
         if (this != &other) {
             reset();
             fd_ = std::exchange(other.fd_, -1);
@@ -28,10 +27,8 @@ public:
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
 
-    void reset()
-    {
-        if (fd_ >= 0)
-            ::close(std::exchange(fd_, -1));
+    void reset() {
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     }
     // A close whose result counts: some file systems report write errors only here.
     int closeChecked() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/udisks_media.h"
 #include "platform/host/dos_codes.h"
+#include "platform/host/udisks_media.h"
 
 namespace host::removable {
 
@@ -17,9 +17,9 @@ namespace host::removable {
 void start();
 
 struct Medium {
-    std::string folder;       // where it is mounted
-    std::uint64_t claim = 0;  // which claim: a medium taken later has another
-    std::uint64_t device = 0; // its device number: the folder, once opened, must lie on it
+    std::string folder;        // where it is mounted
+    std::uint64_t claim = 0;   // which claim: a medium taken later has another
+    std::uint64_t device = 0;  // its device number: the folder, once opened, must lie on it
 };
 
 // The medium the drive holds, claiming and mounting one when it has none; nullopt when it holds

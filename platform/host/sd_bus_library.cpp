@@ -7,18 +7,15 @@ namespace host {
 namespace {
 
 template <typename Function>
-bool bind(void* library, const char* name, Function& function, std::string& why)
-{
+bool bind(void* library, const char* name, Function& function, std::string& why) {
     function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (!function)
-        why = std::string("libsystemd.so.0 lacks ") + name;
+    if (!function) why = std::string("libsystemd.so.0 lacks ") + name;
     return function != nullptr;
 }
 
 }  // namespace
 
-const SdBusLibrary* sdBusLibrary(std::string& why)
-{
+const SdBusLibrary* sdBusLibrary(std::string& why) {
     static SdBusLibrary library;
     static std::string failure;
     static const bool loaded = [] {
@@ -38,10 +35,12 @@ const SdBusLibrary* sdBusLibrary(std::string& why)
                bind(handle, "sd_bus_message_exit_container", l.exitContainer, w) &&
                bind(handle, "sd_bus_message_read_basic", l.readBasic, w) &&
                bind(handle, "sd_bus_message_read_array", l.readArray, w) &&
-               bind(handle, "sd_bus_message_skip", l.skip, w) && bind(handle, "sd_bus_message_peek_type", l.peekType, w) &&
+               bind(handle, "sd_bus_message_skip", l.skip, w) &&
+               bind(handle, "sd_bus_message_peek_type", l.peekType, w) &&
                bind(handle, "sd_bus_message_get_cookie", l.getCookie, w) &&
                bind(handle, "sd_bus_message_get_member", l.getMember, w) &&
-               bind(handle, "sd_bus_message_get_path", l.getPath, w) && bind(handle, "sd_bus_error_free", l.errorFree, w);
+               bind(handle, "sd_bus_message_get_path", l.getPath, w) &&
+               bind(handle, "sd_bus_error_free", l.errorFree, w);
     }();
     if (!loaded) {
         why = failure;

@@ -23,38 +23,31 @@ const SdBusLibrary* lib = nullptr;
 using Value = std::variant<std::monostate, std::string, bool, std::uint64_t, std::vector<std::string>>;
 
 // Reads a variant's value; kinds not needed here are skipped and come back empty.
-Value readVariant(sd_bus_message* m)
-{
+Value readVariant(sd_bus_message* m) {
     char type = 0;
     const char* contents = nullptr;
-    if (lib->peekType(m, &type, &contents) <= 0 || type != 'v' || lib->enterContainer(m, 'v', contents) <= 0)
-        return {};
+    if (lib->peekType(m, &type, &contents) <= 0 || type != 'v' || lib->enterContainer(m, 'v', contents) <= 0) return {};
     Value value;
     const std::string signature = contents;
     if (signature == "s" || signature == "o") {
         const char* text = nullptr;
-        if (lib->readBasic(m, signature[0], &text) > 0)
-            value = std::string(text);
+        if (lib->readBasic(m, signature[0], &text) > 0) value = std::string(text);
     } else if (signature == "b") {
         int flag = 0;
-        if (lib->readBasic(m, 'b', &flag) > 0)
-            value = flag != 0;
+        if (lib->readBasic(m, 'b', &flag) > 0) value = flag != 0;
     } else if (signature == "t") {
         std::uint64_t number = 0;
-        if (lib->readBasic(m, 't', &number) > 0)
-            value = number;
+        if (lib->readBasic(m, 't', &number) > 0) value = number;
     } else if (signature == "ay") {
         const void* bytes = nullptr;
         std::size_t size = 0;
-        if (lib->readArray(m, 'y', &bytes, &size) >= 0)
-            value = pathFromBytes(bytes, size);
+        if (lib->readArray(m, 'y', &bytes, &size) >= 0) value = pathFromBytes(bytes, size);
     } else if (signature == "aay") {
         std::vector<std::string> paths;
         if (lib->enterContainer(m, 'a', "ay") > 0) {
             const void* bytes = nullptr;
             std::size_t size = 0;
-            while (lib->readArray(m, 'y', &bytes, &size) > 0)
-                paths.push_back(pathFromBytes(bytes, size));
+            while (lib->readArray(m, 'y', &bytes, &size) > 0) paths.push_back(pathFromBytes(bytes, size));
             lib->exitContainer(m);
         }
         value = std::move(paths);
@@ -66,28 +59,22 @@ Value readVariant(sd_bus_message* m)
 }
 
 template <typename T>
-void take(const Value& value, T& into)
-{
-    if (const T* held = std::get_if<T>(&value))
-        into = *held;
+void take(const Value& value, T& into) {
+    if (const T* held = std::get_if<T>(&value)) into = *held;
 }
 
 void applyProperty(State& state, const std::string& object, const std::string& interface, const std::string& name,
-                   const Value& value)
-{
+                   const Value& value) {
     if (interface == kDrive) {
         DriveFacts& drive = state.drives[object];
-        if (name == "CanPowerOff")
-            take(value, drive.canPowerOff);
-        else if (name == "Ejectable")
-            take(value, drive.ejectable);
+        if (name == "CanPowerOff") take(value, drive.canPowerOff);
+        else if (name == "Ejectable") take(value, drive.ejectable);
         return;
     }
     BlockDevice& block = state.blocks[object];
     if (interface == kFilesystem) {
         block.hasFilesystem = true;
-        if (name == "MountPoints")
-            take(value, block.mountPoints);
+        if (name == "MountPoints") take(value, block.mountPoints);
     } else if (interface == kLoop) {
         block.hasLoop = true;
     } else if (name == "Device") {
@@ -111,51 +98,40 @@ void applyProperty(State& state, const std::string& object, const std::string& i
     }
 }
 
-bool isKnownInterface(const std::string& interface)
-{
+bool isKnownInterface(const std::string& interface) {
     return interface == kBlock || interface == kFilesystem || interface == kLoop || interface == kDrive;
 }
 
 // An a{sv} of one interface's properties.
-void readProperties(sd_bus_message* m, State& state, const std::string& object, const std::string& interface)
-{
+void readProperties(sd_bus_message* m, State& state, const std::string& object, const std::string& interface) {
     if (!isKnownInterface(interface)) {
         lib->skip(m, "a{sv}");
         return;
     }
-    if (interface == kFilesystem)
-        state.blocks[object].hasFilesystem = true;
-    if (interface == kLoop)
-        state.blocks[object].hasLoop = true;
-    if (interface == kDrive)
-        state.drives[object];
-    if (lib->enterContainer(m, 'a', "{sv}") <= 0)
-        return;
+    if (interface == kFilesystem) state.blocks[object].hasFilesystem = true;
+    if (interface == kLoop) state.blocks[object].hasLoop = true;
+    if (interface == kDrive) state.drives[object];
+    if (lib->enterContainer(m, 'a', "{sv}") <= 0) return;
     while (lib->enterContainer(m, 'e', "sv") > 0) {
         const char* name = nullptr;
-        if (lib->readBasic(m, 's', &name) > 0)
-            applyProperty(state, object, interface, name, readVariant(m));
+        if (lib->readBasic(m, 's', &name) > 0) applyProperty(state, object, interface, name, readVariant(m));
         lib->exitContainer(m);
     }
     lib->exitContainer(m);
 }
 
 // An a{sa{sv}}: interfaces with their properties.
-void readInterfaces(sd_bus_message* m, State& state, const std::string& object)
-{
-    if (lib->enterContainer(m, 'a', "{sa{sv}}") <= 0)
-        return;
+void readInterfaces(sd_bus_message* m, State& state, const std::string& object) {
+    if (lib->enterContainer(m, 'a', "{sa{sv}}") <= 0) return;
     while (lib->enterContainer(m, 'e', "sa{sv}") > 0) {
         const char* interface = nullptr;
-        if (lib->readBasic(m, 's', &interface) > 0)
-            readProperties(m, state, object, interface);
+        if (lib->readBasic(m, 's', &interface) > 0) readProperties(m, state, object, interface);
         lib->exitContainer(m);
     }
     lib->exitContainer(m);
 }
 
-void removeInterface(State& state, const std::string& object, const std::string& interface)
-{
+void removeInterface(State& state, const std::string& object, const std::string& interface) {
     if (interface == kBlock) {
         state.blocks.erase(object);
     } else if (interface == kDrive) {
@@ -170,16 +146,14 @@ void removeInterface(State& state, const std::string& object, const std::string&
     }
 }
 
-int onSignal(sd_bus_message* message, void* client, sd_bus_error*)
-{
+int onSignal(sd_bus_message* message, void* client, sd_bus_error*) {
     static_cast<Client*>(client)->apply(message);
     return 0;
 }
 
 }  // namespace
 
-Client* Client::instance()
-{
+Client* Client::instance() {
     static Client client;
     static const bool connected = [] {
         std::string why;
@@ -191,11 +165,9 @@ Client* Client::instance()
     return connected && !client.broken_ ? &client : nullptr;
 }
 
-bool Client::connect(std::string& why)
-{
+bool Client::connect(std::string& why) {
     lib = sdBusLibrary(why);
-    if (!lib)
-        return false;
+    if (!lib) return false;
     if (int r = lib->openSystem(&bus_); r < 0) {
         why = std::string("no system bus (") + std::strerror(-r) + ")";
         return false;
@@ -219,8 +191,7 @@ bool Client::connect(std::string& why)
     return true;
 }
 
-bool Client::readAllObjects(std::string& why)
-{
+bool Client::readAllObjects(std::string& why) {
     state_ = {};
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
@@ -238,8 +209,7 @@ bool Client::readAllObjects(std::string& why)
     if (lib->enterContainer(reply, 'a', "{oa{sa{sv}}}") > 0) {
         while (lib->enterContainer(reply, 'e', "oa{sa{sv}}") > 0) {
             const char* object = nullptr;
-            if (lib->readBasic(reply, 'o', &object) > 0)
-                readInterfaces(reply, state_, object);
+            if (lib->readBasic(reply, 'o', &object) > 0) readInterfaces(reply, state_, object);
             lib->exitContainer(reply);
         }
         lib->exitContainer(reply);
@@ -248,8 +218,7 @@ bool Client::readAllObjects(std::string& why)
     return true;
 }
 
-void Client::apply(sd_bus_message* m)
-{
+void Client::apply(sd_bus_message* m) {
     const std::string member = lib->getMember(m) ? lib->getMember(m) : "";
     if (member == "NameOwnerChanged") {
         const char *name = nullptr, *before = nullptr, *after = nullptr;
@@ -263,39 +232,32 @@ void Client::apply(sd_bus_message* m)
     }
     std::uint64_t cookie = 0;
     // Signals sent before the snapshot are already in it.
-    if (lib->getCookie(m, &cookie) >= 0 && cookie < snapshotCookie_)
-        return;
+    if (lib->getCookie(m, &cookie) >= 0 && cookie < snapshotCookie_) return;
     if (member == "InterfacesAdded" || member == "InterfacesRemoved") {
         const char* object = nullptr;
-        if (lib->readBasic(m, 'o', &object) <= 0)
-            return;
+        if (lib->readBasic(m, 'o', &object) <= 0) return;
         if (member == "InterfacesAdded") {
             readInterfaces(m, state_, object);
             return;
         }
         if (lib->enterContainer(m, 'a', "s") > 0) {
             const char* interface = nullptr;
-            while (lib->readBasic(m, 's', &interface) > 0)
-                removeInterface(state_, object, interface);
+            while (lib->readBasic(m, 's', &interface) > 0) removeInterface(state_, object, interface);
             lib->exitContainer(m);
         }
     } else if (member == "PropertiesChanged") {
         const char* interface = nullptr;
         const char* path = lib->getPath(m);
-        if (!path || lib->readBasic(m, 's', &interface) <= 0)
-            return;
+        if (!path || lib->readBasic(m, 's', &interface) <= 0) return;
         const std::string object = path;
-        const bool known = std::string(interface) == kDrive ? state_.drives.count(object) != 0
-                                                            : state_.blocks.count(object) != 0;
-        if (known)
-            readProperties(m, state_, object, interface);
+        const bool known =
+            std::string(interface) == kDrive ? state_.drives.count(object) != 0 : state_.blocks.count(object) != 0;
+        if (known) readProperties(m, state_, object, interface);
     }
 }
 
-void Client::update()
-{
-    if (broken_)
-        return;
+void Client::update() {
+    if (broken_) return;
     for (;;) {
         int r = lib->process(bus_, nullptr);
         if (r < 0) {
@@ -305,8 +267,7 @@ void Client::update()
             state_ = {};
             return;
         }
-        if (r == 0)
-            break;
+        if (r == 0) break;
     }
     if (reread_) {
         reread_ = false;
@@ -316,16 +277,14 @@ void Client::update()
 }
 
 bool Client::call(const std::string& object, const char* interface, const char* method, std::string& error,
-                  std::optional<std::string>* text)
-{
+                  std::optional<std::string>* text) {
     if (broken_) {
         error = "udisks2 cannot be reached";
         return false;
     }
     sd_bus_error failure = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    int r = lib->callMethod(bus_, kService, object.c_str(), interface, method, &failure,
-                            &reply, "a{sv}", 0);
+    int r = lib->callMethod(bus_, kService, object.c_str(), interface, method, &failure, &reply, "a{sv}", 0);
     if (r < 0) {
         error = failure.message ? failure.message : std::strerror(-r);
         lib->errorFree(&failure);
@@ -333,32 +292,25 @@ bool Client::call(const std::string& object, const char* interface, const char* 
     }
     if (text) {
         const char* value = nullptr;
-        if (lib->readBasic(reply, 's', &value) > 0)
-            *text = std::string(value);
+        if (lib->readBasic(reply, 's', &value) > 0) *text = std::string(value);
     }
     lib->messageUnref(reply);
     return true;
 }
 
-std::optional<std::string> Client::mount(const std::string& object, std::string& error)
-{
+std::optional<std::string> Client::mount(const std::string& object, std::string& error) {
     std::optional<std::string> point;
-    if (!call(object, kFilesystem, "Mount", error, &point))
-        return std::nullopt;
-    if (!point)
-        error = "udisks2 named no mount point";
+    if (!call(object, kFilesystem, "Mount", error, &point)) return std::nullopt;
+    if (!point) error = "udisks2 named no mount point";
     return point;
 }
 
-bool Client::unmount(const std::string& object, std::string& error)
-{
+bool Client::unmount(const std::string& object, std::string& error) {
     return call(object, kFilesystem, "Unmount", error);
 }
 
-bool Client::release(const std::string& object, Release how, std::string& error)
-{
-    if (how == Release::LoopDelete)
-        return call(object, kLoop, "Delete", error);
+bool Client::release(const std::string& object, Release how, std::string& error) {
+    if (how == Release::LoopDelete) return call(object, kLoop, "Delete", error);
     auto block = state_.blocks.find(object);
     if (block == state_.blocks.end() || block->second.drive == "/") {
         error = "no drive holds it";

@@ -32,20 +32,15 @@ struct Level {
 };
 
 // Splits "C:\A\*.*" into the folder text "C:\A\" and the pattern "*.*".
-std::pair<std::string, std::string> splitPattern(const std::string& text)
-{
+std::pair<std::string, std::string> splitPattern(const std::string& text) {
     std::size_t cut = text.find_last_of("\\/");
-    if (cut == std::string::npos && text.size() >= 2 && text[1] == ':')
-        cut = 1;
-    if (cut == std::string::npos)
-        return {std::string(), text};
+    if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
+    if (cut == std::string::npos) return {std::string(), text};
     return {text.substr(0, cut + 1), text.substr(cut + 1)};
 }
 
-bool isFolderEntry(int folderFd, const dirent& item)
-{
-    if (item.d_type != DT_UNKNOWN)
-        return item.d_type == DT_DIR;
+bool isFolderEntry(int folderFd, const dirent& item) {
+    if (item.d_type != DT_UNKNOWN) return item.d_type == DT_DIR;
     struct stat status {};
     return fstatat(folderFd, item.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
 }
@@ -63,16 +58,13 @@ struct UncIterator::Walk {
 
     // A sub-folder is entered without following a link and only within the walk's bounds, so a
     // folder swapped for a link, a mount inside the tree or a protected folder is never walked into.
-    std::optional<Level> enter(const host::SharedFd& parent, const std::string& name, const std::string& levelText)
-    {
+    std::optional<Level> enter(const host::SharedFd& parent, const std::string& name, const std::string& levelText) {
         host::Fd fd(openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!fd || !bounds->mayEnter(fd.get()))
-            return std::nullopt;
+        if (!fd || !bounds->mayEnter(fd.get())) return std::nullopt;
         return makeLevel(host::share(std::move(fd)), levelText);
     }
 
-    Level makeLevel(host::SharedFd folder, std::string levelText)
-    {
+    Level makeLevel(host::SharedFd folder, std::string levelText) {
         Level level;
         level.listing = std::make_unique<host::Listing>(folder->get());
         level.folder = std::move(folder);
@@ -80,13 +72,11 @@ struct UncIterator::Walk {
         return level;
     }
 
-    bool qualifies(const Item& item) const
-    {
+    bool qualifies(const Item& item) const {
         return (item.isFolder ? directories : files) && host::matchesWildcard(pattern, item.entry.name);
     }
 
-    void advance()
-    {
+    void advance() {
         current.reset();
         while (!levels.empty()) {
             Level& top = levels.back();
@@ -110,8 +100,7 @@ struct UncIterator::Walk {
                 bool wanted = qualifies(item);
                 if (item.isFolder && recursive && depthFirst) {
                     if (std::optional<Level> child = enter(top.folder, item.entry.name, item.text)) {
-                        if (wanted)
-                            child->folderItem = std::move(item);
+                        if (wanted) child->folderItem = std::move(item);
                         levels.push_back(std::move(*child));
                         continue;
                     }
@@ -142,12 +131,12 @@ struct UncIterator::Walk {
     }
 };
 
-UncIterator::UncIterator(const char* wildcardText, int urlStyle) : text(wildcardText ? wildcardText : ""), url(urlStyle) {}
+UncIterator::UncIterator(const char* wildcardText, int urlStyle)
+    : text(wildcardText ? wildcardText : ""), url(urlStyle) {}
 
 UncIterator::UncIterator(const UncIterator& other) : text(other.text), url(other.url) {}
 
-UncIterator& UncIterator::operator=(const UncIterator& other)
-{
+UncIterator& UncIterator::operator=(const UncIterator& other) {
     if (this != &other) {
         walk.reset();
         text = other.text;
@@ -158,8 +147,7 @@ UncIterator& UncIterator::operator=(const UncIterator& other)
 
 UncIterator::~UncIterator() = default;
 
-int UncIterator::Start(int files, int directories, int recursive, int depthFirst)
-{
+int UncIterator::Start(int files, int directories, int recursive, int depthFirst) {
     walk = std::make_unique<Walk>();
     walk->files = files != 0;
     walk->directories = directories != 0;
@@ -170,8 +158,7 @@ int UncIterator::Start(int files, int directories, int recursive, int depthFirst
 
     DWORD error = ERROR_SUCCESS;
     std::optional<host::WalkStart> start = host::openWalkStart(folderText.empty() ? "." : folderText, error);
-    if (!start)
-        return 0;
+    if (!start) return 0;
     walk->drive = start->folder.drive;
     walk->bounds.emplace(start->folder.fd->get());
     walk->emptyingRefusal = start->emptyingRefusal;
@@ -182,42 +169,33 @@ int UncIterator::Start(int files, int directories, int recursive, int depthFirst
 
 bool UncIterator::IsEnd() const { return walk && !walk->current; }
 
-int UncIterator::Next()
-{
-    if (!walk || !walk->current)
-        return 0;
+int UncIterator::Next() {
+    if (!walk || !walk->current) return 0;
     walk->advance();
     return walk->current ? 1 : 0;
 }
 
-void UncIterator::Close()
-{
-    if (!walk)
-        walk = std::make_unique<Walk>();
+void UncIterator::Close() {
+    if (!walk) walk = std::make_unique<Walk>();
     walk->levels.clear();
     walk->current.reset();
 }
 
-std::string UncIterator::FullText() const
-{
-    if (!walk)
-        return text;
+std::string UncIterator::FullText() const {
+    if (!walk) return text;
     return walk->current ? walk->current->text : std::string();
 }
 
 namespace {
 
 // The item an operation acts on: the walk's current one, or, before Start, the path the text names.
-std::optional<Item> actingItem(const std::optional<Item>* walkCurrent, const std::string& text, DWORD& error)
-{
+std::optional<Item> actingItem(const std::optional<Item>* walkCurrent, const std::string& text, DWORD& error) {
     if (walkCurrent) {
-        if (!*walkCurrent)
-            error = ERROR_NO_MORE_FILES;
+        if (!*walkCurrent) error = ERROR_NO_MORE_FILES;
         return *walkCurrent;
     }
     std::optional<host::Entry> entry = host::lookup(text, error);
-    if (!entry)
-        return std::nullopt;
+    if (!entry) return std::nullopt;
     struct stat status {};
     if (!host::statEntry(*entry, status)) {
         error = host::dosErrorFromErrno(errno);
@@ -228,19 +206,16 @@ std::optional<Item> actingItem(const std::optional<Item>* walkCurrent, const std
 
 // Before Start, the item the text names as a removal reaches it: in a folder that passes the
 // emptying guard, found there by its name alone.
-std::optional<Item> namedItemToRemove(const std::string& text, DWORD& error)
-{
+std::optional<Item> namedItemToRemove(const std::string& text, DWORD& error) {
     std::string path = text;
-    if (path.size() > 1 && (path.back() == '\\' || path.back() == '/'))
-        path.pop_back();
+    if (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
     auto [folderText, name] = splitPattern(path);
     if (!host::isCarriableName(name) || name == "." || name == "..") {
         error = name.empty() ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME;
         return std::nullopt;
     }
     std::optional<host::WalkStart> start = host::openWalkStart(folderText.empty() ? "." : folderText, error);
-    if (!start)
-        return std::nullopt;
+    if (!start) return std::nullopt;
     if (start->emptyingRefusal) {
         error = start->emptyingRefusal;
         return std::nullopt;
@@ -256,8 +231,7 @@ std::optional<Item> namedItemToRemove(const std::string& text, DWORD& error)
 }
 
 // The file an operation copies: a folder is refused.
-std::optional<Item> actingFile(const std::optional<Item>* walkCurrent, const std::string& text, DWORD& error)
-{
+std::optional<Item> actingFile(const std::optional<Item>* walkCurrent, const std::string& text, DWORD& error) {
     std::optional<Item> item = actingItem(walkCurrent, text, error);
     if (item && item->isFolder) {
         error = ERROR_ACCESS_DENIED;
@@ -267,25 +241,21 @@ std::optional<Item> actingFile(const std::optional<Item>* walkCurrent, const std
 }
 
 // A name is never cut to fit: a destination path that would reach MAX_PATH is refused.
-bool fitsDosPath(const UncPath& folder, const std::string& name)
-{
+bool fitsDosPath(const UncPath& folder, const std::string& name) {
     return folder.FullText().size() + name.size() < MAX_PATH;
 }
 
-int reportResult(DWORD error)
-{
+int reportResult(DWORD error) {
     SetLastError(error);
     return error == ERROR_SUCCESS ? 1 : 0;
 }
 
 }  // namespace
 
-int UncIterator::CopyTo(UncPath destination, int overwrite)
-{
+int UncIterator::CopyTo(UncPath destination, int overwrite) {
     DWORD error = ERROR_SUCCESS;
     std::optional<Item> item = actingFile(walk ? &walk->current : nullptr, text, error);
-    if (!item)
-        return reportResult(error);
+    if (!item) return reportResult(error);
     std::optional<host::Entry> target;
     if (destination.Name().empty() && destination.Extension().empty()) {
         std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
@@ -293,41 +263,31 @@ int UncIterator::CopyTo(UncPath destination, int overwrite)
         // on the platform; there the look costs little beside the flush. Elsewhere the name is
         // taken as it is, which keeps a copy loop free of folder listings.
         std::string name = item->entry.name;
-        if (folder && folder->drive.removable)
-            name = host::findName(folder->fd->get(), name).value_or(name);
-        if (folder && !fitsDosPath(destination, name))
-            return reportResult(ERROR_FILENAME_EXCED_RANGE);
-        if (folder)
-            target = host::Entry{folder->fd, name, folder->drive};
+        if (folder && folder->drive.removable) name = host::findName(folder->fd->get(), name).value_or(name);
+        if (folder && !fitsDosPath(destination, name)) return reportResult(ERROR_FILENAME_EXCED_RANGE);
+        if (folder) target = host::Entry{folder->fd, name, folder->drive};
     } else {
         target = host::lookup(destination.FullText(), error);
     }
-    if (!target)
-        return reportResult(error);
+    if (!target) return reportResult(error);
     return reportResult(host::copyFile(item->entry, *target, overwrite == 0));
 }
 
-int UncIterator::CopyFolderTimesTo(UncPath destination)
-{
+int UncIterator::CopyFolderTimesTo(UncPath destination) {
     DWORD error = ERROR_SUCCESS;
     std::optional<Item> item = actingItem(walk ? &walk->current : nullptr, text, error);
-    if (!item)
-        return reportResult(error);
+    if (!item) return reportResult(error);
     std::optional<host::Entry> target = host::lookup(destination.FullText(), error);
-    if (!target)
-        return reportResult(error);
+    if (!target) return reportResult(error);
     return reportResult(host::copyFolderTimes(item->entry, *target));
 }
 
-int UncIterator::VerifyTo(UncPath destination, UncPath master)
-{
+int UncIterator::VerifyTo(UncPath destination, UncPath master) {
     DWORD error = ERROR_SUCCESS;
     std::optional<Item> item = actingFile(walk ? &walk->current : nullptr, text, error);
-    if (!item)
-        return reportResult(error);
+    if (!item) return reportResult(error);
     std::optional<host::Folder> folder = host::openFolder(destination.FullText(), error);
-    if (!folder)
-        return reportResult(error);
+    if (!folder) return reportResult(error);
     // The master is found by its name in the master's folder: a long name may make the two texts
     // together longer than a path, and the file must be compared all the same.
     std::optional<host::Folder> masters = host::openFolder(master.FullText(), error);
@@ -339,21 +299,16 @@ int UncIterator::VerifyTo(UncPath destination, UncPath master)
     } else {
         error = host::copyFile(item->entry, target, false);
     }
-    if (error)
-        return reportResult(error);
+    if (error) return reportResult(error);
     SetLastError(ERROR_SUCCESS);
     return same ? 1 : 2;
 }
 
-int UncIterator::Remove(int force)
-{
+int UncIterator::Remove(int force) {
     DWORD error = ERROR_SUCCESS;
     std::optional<Item> item = walk ? actingItem(&walk->current, text, error) : namedItemToRemove(text, error);
-    if (!item)
-        return reportResult(error);
-    if (walk && walk->emptyingRefusal)
-        return reportResult(walk->emptyingRefusal);
-    if (item->isFolder)
-        return reportResult(host::removeFolder(item->entry));
+    if (!item) return reportResult(error);
+    if (walk && walk->emptyingRefusal) return reportResult(walk->emptyingRefusal);
+    if (item->isFolder) return reportResult(host::removeFolder(item->entry));
     return reportResult(host::removeFile(item->entry, force != 0));
 }

@@ -25,7 +25,7 @@ public:
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 };
-HWND activeModalWindow();   // innermost, or null
+HWND activeModalWindow();     // innermost, or null
 HWND outermostModalWindow();  // the main window, or null
 
 // The modifier keys as they were for the input message being handled.

@@ -67,14 +67,9 @@ void HeadlessDesktop::waitForInput(std::optional<std::uint64_t> deadline) {
         }
         const Script::Line line = script_->next();
         switch (line.kind) {
-        case Script::Line::Kind::End:
-            scriptEnded();
-        case Script::Line::Kind::Wait:
-            waitUntil_ = clockPlus(clock_, line.milliseconds);
-            continue;
-        case Script::Line::Kind::Pump:
-            pumps_.push_back({line.polls, line.pumped});
-            continue;
+        case Script::Line::Kind::End: scriptEnded();
+        case Script::Line::Kind::Wait: waitUntil_ = clockPlus(clock_, line.milliseconds); continue;
+        case Script::Line::Kind::Pump: pumps_.push_back({line.polls, line.pumped}); continue;
         case Script::Line::Kind::Input:
             if (line.taken) return;
             continue;

@@ -109,7 +109,8 @@ std::string ScriptRunner::resolveControl(const std::string& name, Handle& contro
     // The whole id or nothing: "1x" or an id beyond an int names no control.
     int id = 0;
     const char* end = idText.data() + idText.size();
-    if (auto [stop, error] = std::from_chars(idText.data(), end, id); error != std::errc() || stop != end || idText.empty())
+    if (auto [stop, error] = std::from_chars(idText.data(), end, id);
+        error != std::errc() || stop != end || idText.empty())
         return "'" + name + "' names no control";
     for (const ControlState& c : window->controls) {
         if (c.id == id) {
@@ -153,12 +154,11 @@ bool ScriptRunner::execute(const Command& command) {
     Handle handle = 0;
     std::string why;
     switch (command.kind) {
-    case K::Dump:
-        dump();
-        return false;
+    case K::Dump: dump(); return false;
     case K::Insert:
     case K::Eject:
-        why = command.kind == K::Insert ? media_.insert(command.target[0], command.strings[0]) : media_.eject(command.target[0]);
+        why = command.kind == K::Insert ? media_.insert(command.target[0], command.strings[0])
+                                        : media_.eject(command.target[0]);
         if (!why.empty()) return refuse(command, why);
         print_((command.kind == K::Insert ? "insert " : "eject ") + command.target);
         return false;
@@ -177,17 +177,14 @@ bool ScriptRunner::execute(const Command& command) {
         if (command.kind == K::RightClick) why = input_.contextMenu(handle, std::nullopt);
         if (command.kind == K::Drop) why = input_.drop(handle, command.strings);
         break;
-    case K::Key:
-        why = input_.key(keystrokeOf(command));
-        break;
-    case K::Menu:
-        why = command.target == "none" ? input_.chooseMenu(0) : chooseMenu(command.strings[0]);
-        break;
+    case K::Key: why = input_.key(keystrokeOf(command)); break;
+    case K::Menu: why = command.target == "none" ? input_.chooseMenu(0) : chooseMenu(command.strings[0]); break;
     case K::SystemMenu:
     case K::Close:
         why = resolveWindow(command.target, handle);
         if (!why.empty()) return refuse(command, why);
-        why = command.kind == K::Close ? input_.closeBox(handle) : input_.systemCommand(handle, static_cast<int>(command.number));
+        why = command.kind == K::Close ? input_.closeBox(handle)
+                                       : input_.systemCommand(handle, static_cast<int>(command.number));
         break;
     case K::Answer: {
         auto box = findWindow(screen_, "box");
@@ -201,8 +198,7 @@ bool ScriptRunner::execute(const Command& command) {
         break;
     }
     case K::Wait:
-    case K::Pump:
-        return false;
+    case K::Pump: return false;
     }
     if (!why.empty()) return refuse(command, why);
     return true;
@@ -215,7 +211,8 @@ void ScriptRunner::dump() const {
                " enabled=" + (window.enabled ? "1" : "0"));
         for (const ControlState& c : window.controls) {
             std::string line = "  control " + window.name + ":" + std::to_string(c.id) + " " + kindName(c.kind) + " " +
-                               quote(c.text) + " visible=" + (c.visible ? "1" : "0") + " enabled=" + (c.enabled ? "1" : "0");
+                               quote(c.text) + " visible=" + (c.visible ? "1" : "0") +
+                               " enabled=" + (c.enabled ? "1" : "0");
             switch (c.kind) {
             case Kind::CheckBox: line += " check=" + std::to_string(c.check); break;
             case Kind::ListBox:
@@ -231,7 +228,8 @@ void ScriptRunner::dump() const {
             }
             print_(line);
             if (c.kind == Kind::ListBox) {
-                for (std::size_t i = 0; i < c.lines.size(); ++i) print_("    line " + std::to_string(i) + " " + quote(c.lines[i]));
+                for (std::size_t i = 0; i < c.lines.size(); ++i)
+                    print_("    line " + std::to_string(i) + " " + quote(c.lines[i]));
             }
         }
     }
@@ -266,7 +264,8 @@ std::optional<std::string> transcriptLine(const Event& event, const Screen& scre
     case W::ListAdd: return "list " + event.name + " add " + quote(event.text);
     case W::ListTop: return "list " + event.name + " top " + std::to_string(event.line);
     case W::ProgressRange:
-        return "progress " + event.name + " range " + std::to_string(event.rangeLow) + " " + std::to_string(event.rangeHigh);
+        return "progress " + event.name + " range " + std::to_string(event.rangeLow) + " " +
+               std::to_string(event.rangeHigh);
     case W::ProgressPos: return "progress " + event.name + " pos " + std::to_string(event.position);
     case W::AnimPlay: return "anim " + event.name + " play";
     case W::AnimStop: return "anim " + event.name + " stop";

@@ -64,9 +64,7 @@ bool tokenize(const std::string& line, std::vector<Token>& tokens, std::string& 
                     token.value += static_cast<char>(high * 16 + low);
                     i += 2;
                     break;
-                default:
-                    error = std::string("unknown escape \\") + e;
-                    return false;
+                default: error = std::string("unknown escape \\") + e; return false;
                 }
             }
             if (!closed) {
@@ -76,7 +74,8 @@ bool tokenize(const std::string& line, std::vector<Token>& tokens, std::string& 
             tokens.push_back(std::move(token));
         } else {
             Token token;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '"') token.value += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '"')
+                token.value += line[i++];
             tokens.push_back(std::move(token));
         }
     }
@@ -97,13 +96,25 @@ bool intNumber(const Token& token, long long& value) {
 
 bool isVerb(const Token& token, const char* verb) { return !token.quoted && token.value == verb; }
 
-std::optional<Command> build(std::span<const Token> tokens, int lineNumber, const std::string& text, std::string& error) {
+std::optional<Command> build(std::span<const Token> tokens, int lineNumber, const std::string& text,
+                             std::string& error) {
     using Kind = Command::Kind;
-    static const std::map<std::string, Kind> kinds = {
-        {"click", Kind::Click},   {"type", Kind::Type},       {"key", Kind::Key},        {"select", Kind::Select},
-        {"dblclick", Kind::DoubleClick}, {"rclick", Kind::RightClick}, {"menu", Kind::Menu}, {"sysmenu", Kind::SystemMenu},
-        {"close", Kind::Close},   {"answer", Kind::Answer},   {"drop", Kind::Drop},      {"wait", Kind::Wait},
-        {"insert", Kind::Insert}, {"eject", Kind::Eject},     {"pump", Kind::Pump},      {"dump", Kind::Dump}};
+    static const std::map<std::string, Kind> kinds = {{"click", Kind::Click},
+                                                      {"type", Kind::Type},
+                                                      {"key", Kind::Key},
+                                                      {"select", Kind::Select},
+                                                      {"dblclick", Kind::DoubleClick},
+                                                      {"rclick", Kind::RightClick},
+                                                      {"menu", Kind::Menu},
+                                                      {"sysmenu", Kind::SystemMenu},
+                                                      {"close", Kind::Close},
+                                                      {"answer", Kind::Answer},
+                                                      {"drop", Kind::Drop},
+                                                      {"wait", Kind::Wait},
+                                                      {"insert", Kind::Insert},
+                                                      {"eject", Kind::Eject},
+                                                      {"pump", Kind::Pump},
+                                                      {"dump", Kind::Dump}};
     const Token& verb = tokens.front();
     auto found = verb.quoted ? kinds.end() : kinds.find(verb.value);
     if (found == kinds.end()) {
@@ -126,7 +137,8 @@ std::optional<Command> build(std::span<const Token> tokens, int lineNumber, cons
     case Kind::Click:
     case Kind::RightClick:
     case Kind::Close:
-        if (args.size() != 1 || !isWord(0)) return fail(verb.value + (command.kind == Kind::Close ? " WINDOW" : " CONTROL"));
+        if (args.size() != 1 || !isWord(0))
+            return fail(verb.value + (command.kind == Kind::Close ? " WINDOW" : " CONTROL"));
         command.target = args[0].value;
         break;
     case Kind::Type:
@@ -152,14 +164,16 @@ std::optional<Command> build(std::span<const Token> tokens, int lineNumber, cons
         }
         for (std::size_t i = 1; i < args.size(); ++i) {
             const std::string& m = args[i].value;
-            if (args[i].quoted || (m != "shift" && m != "ctrl" && m != "alt")) return fail("key NAME [shift] [ctrl] [alt]");
+            if (args[i].quoted || (m != "shift" && m != "ctrl" && m != "alt"))
+                return fail("key NAME [shift] [ctrl] [alt]");
             command.words.push_back(m);
         }
         break;
     }
     case Kind::Select:
     case Kind::DoubleClick:
-        if (args.size() != 2 || !isWord(0) || !intNumber(args[1], command.number)) return fail(verb.value + " CONTROL INDEX");
+        if (args.size() != 2 || !isWord(0) || !intNumber(args[1], command.number))
+            return fail(verb.value + " CONTROL INDEX");
         command.target = args[0].value;
         break;
     case Kind::Menu:

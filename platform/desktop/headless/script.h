@@ -9,15 +9,32 @@
 namespace desktop::headless {
 
 struct Command {
-    enum class Kind { Click, Type, Key, Select, DoubleClick, RightClick, Menu, SystemMenu, Close, Answer, Drop, Wait, Insert, Eject, Pump, Dump };
+    enum class Kind {
+        Click,
+        Type,
+        Key,
+        Select,
+        DoubleClick,
+        RightClick,
+        Menu,
+        SystemMenu,
+        Close,
+        Answer,
+        Drop,
+        Wait,
+        Insert,
+        Eject,
+        Pump,
+        Dump
+    };
     Kind kind = Kind::Dump;
     int line = 0;
-    std::string text;               // the line as written
-    std::string target;             // a control or window name, a drive letter
+    std::string text;                  // the line as written
+    std::string target;                // a control or window name, a drive letter
     std::vector<std::string> strings;  // quoted arguments
     std::vector<std::string> words;    // other arguments after the target
-    long long number = 0;           // INDEX, MS, ID, N
-    std::vector<Command> pumped;    // pump: the command it carries out
+    long long number = 0;              // INDEX, MS, ID, N
+    std::vector<Command> pumped;       // pump: the command it carries out
 };
 
 // Parses a whole script; on the first bad line, returns nullopt and says why in one line.

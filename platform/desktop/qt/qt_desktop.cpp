@@ -4,10 +4,10 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QWindow>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -66,7 +66,10 @@ std::optional<Input::Keystroke> keystrokeOf(const QKeyEvent& event, bool inEdit)
     const int key = event.key();
     switch (key) {
     case Qt::Key_Tab: stroke.key = Input::Key::Tab; return stroke;
-    case Qt::Key_Backtab: stroke.key = Input::Key::Tab; stroke.shift = true; return stroke;
+    case Qt::Key_Backtab:
+        stroke.key = Input::Key::Tab;
+        stroke.shift = true;
+        return stroke;
     case Qt::Key_Return:
     case Qt::Key_Enter: stroke.key = Input::Key::Enter; return stroke;
     case Qt::Key_Escape: stroke.key = Input::Key::Escape; return stroke;
@@ -211,7 +214,8 @@ public:
             break;
         case Event::What::Enable:
             if (event.control == 0) {
-                if (auto found = views_.find(event.window); found != views_.end()) found->second->setEnabled(event.enabled);
+                if (auto found = views_.find(event.window); found != views_.end())
+                    found->second->setEnabled(event.enabled);
                 break;
             }
             forControl(event);
@@ -231,14 +235,9 @@ public:
             forControl(event);
             repaintNow(event);
             break;
-        case Event::What::Menu:
-            openMenu();
-            break;
-        case Event::What::MenuClosed:
-            closeMenu();
-            break;
-        default:
-            forControl(event);
+        case Event::What::Menu: openMenu(); break;
+        case Event::What::MenuClosed: closeMenu(); break;
+        default: forControl(event);
         }
     }
 
@@ -249,10 +248,8 @@ public:
         const bool now = at - lastRepaint_ >= kFrame;
         if (now) lastRepaint_ = at;
         if (auto found = views_.find(handle); found != views_.end()) {
-            if (now)
-                found->second->repaint();
-            else
-                found->second->update();
+            if (now) found->second->repaint();
+            else found->second->update();
             return;
         }
         for (auto& [window, view] : views_)
@@ -262,7 +259,8 @@ public:
     void beep(std::uint32_t frequency, std::uint32_t milliseconds) override {
         const auto samples = squareTone(frequency, milliseconds);
         if (!wavPath_.empty()) {
-            if (!appendToWav(wavPath_, samples)) std::fprintf(stderr, "tandrel: cannot write %s\n", oneLine(wavPath_).c_str());
+            if (!appendToWav(wavPath_, samples))
+                std::fprintf(stderr, "tandrel: cannot write %s\n", oneLine(wavPath_).c_str());
             return;
         }
         if (!playTone(samples)) sleep(milliseconds);
@@ -294,8 +292,7 @@ protected:
             if (event->type() == QEvent::KeyPress) input_->key(*stroke);
             return true;
         }
-        case QEvent::Shortcut:
-            return true;
+        case QEvent::Shortcut: return true;
         case QEvent::ContextMenu: {
             auto* menu = static_cast<QContextMenuEvent*>(event);
             if (menu->reason() == QContextMenuEvent::Mouse) {
@@ -313,8 +310,7 @@ protected:
                 (widget->inherits("QLineEdit") || widget->inherits("QAbstractScrollArea")))
                 input_->focus(WindowView::handleOf(widget));
             return false;
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -379,18 +375,13 @@ private:
         QCoreApplication::processEvents();
         const Script::Line line = script_->next();
         switch (line.kind) {
-        case Script::Line::Kind::End:
-            scriptEnded_ = true;
-            return false;
-        case Script::Line::Kind::Wait:
-            scriptWaitUntil_ = clockPlus(now(), line.milliseconds);
-            return true;
+        case Script::Line::Kind::End: scriptEnded_ = true; return false;
+        case Script::Line::Kind::Wait: scriptWaitUntil_ = clockPlus(now(), line.milliseconds); return true;
         case Script::Line::Kind::Pump:
             // Real time has no fixed count of empty polls: the pumped input is given at once.
             script_->runPumped(line.pumped);
             return true;
-        case Script::Line::Kind::Input:
-            return true;
+        case Script::Line::Kind::Input: return true;
         }
         return true;
     }
@@ -556,7 +547,8 @@ bool hasDisplay() {
 
 std::unique_ptr<Desktop> createQtDesktop(const Options& options, std::unique_ptr<Script> script, std::string& error) {
     if (!hasDisplay()) {
-        error = "no display found (DISPLAY/WAYLAND_DISPLAY unset); run it on a desktop, or use --headless --script FILE";
+        error =
+            "no display found (DISPLAY/WAYLAND_DISPLAY unset); run it on a desktop, or use --headless --script FILE";
         return nullptr;
     }
     return std::make_unique<QtDesktop>(options, std::move(script));
@@ -566,6 +558,6 @@ std::unique_ptr<Desktop> createQtDesktop(const Options& options, std::unique_ptr
 
 // The module's entry point, found by name when a run wants a window; it takes the script over.
 extern "C" desktop::Desktop* tandrel_create_qt_desktop(const desktop::Options* options, desktop::Script* script,
-                                                        std::string* error) {
+                                                       std::string* error) {
     return desktop::qt::createQtDesktop(*options, std::unique_ptr<desktop::Script>(script), *error).release();
 }

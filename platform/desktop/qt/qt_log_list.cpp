@@ -148,10 +148,8 @@ void LogList::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void LogList::dragMoveEvent(QDragMoveEvent* event) {
-    if (takes(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    if (takes(event->mimeData())) event->acceptProposedAction();
+    else event->ignore();
 }
 
 void LogList::dropEvent(QDropEvent* event) {

@@ -42,8 +42,10 @@ bool appendSamples(std::FILE* file, const std::vector<std::int16_t>& samples) {
         size = kHeaderSize;
     }
     std::vector<unsigned char> bytes(2 * samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) putLittle(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]), 2);
-    if (std::fseek(file, 0, SEEK_END) != 0 || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        putLittle(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]), 2);
+    if (std::fseek(file, 0, SEEK_END) != 0 || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return false;
     return writeHeader(file, static_cast<std::uint32_t>(size - kHeaderSize + static_cast<long>(bytes.size())));
 }
 
@@ -76,7 +78,8 @@ bool playTone(const std::vector<std::int16_t>& samples) {
     (void)quiet;
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
-    bool played = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kToneRate, 1, 50000) >= 0;
+    bool played =
+        snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kToneRate, 1, 50000) >= 0;
     const std::int16_t* at = samples.data();
     snd_pcm_uframes_t left = samples.size();
     while (played && left > 0) {

@@ -119,10 +119,8 @@ void WindowView::showFromState(const WindowState& state) {
     placed_ = true;
     // Only an independent application window has a task-bar entry.
     setWindowManagerHints(*this, {state.owner != 0 || state.toolWindow, !state.closeBox && !state.minimizeBox});
-    if (state.minimized)
-        showMinimized();
-    else
-        show();
+    if (state.minimized) showMinimized();
+    else show();
 }
 
 // The window manager places an application window; a window with an owner is centred on it;
@@ -158,7 +156,8 @@ void WindowView::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
     if (auto state = screen_.window(handle_);
         state && !state->minimizeBox && !state->minimized && (state->owner != 0 || state->toolWindow))
-        QMetaObject::invokeMethod(this, [this] { showNormal(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { showNormal(); }, Qt::QueuedConnection);
 }
 
 void WindowView::build(const WindowState& state) {
@@ -245,9 +244,7 @@ void WindowView::restate(const WindowState& state, const Event& event) {
         if (shown || state.minimized) showFromState(state);
         break;
     }
-    case Event::What::Move:
-        placeWindow(state);
-        break;
+    case Event::What::Move: placeWindow(state); break;
     case Event::What::Icon: {
         int width = 0, height = 0;
         auto icon = screen_.icon(handle_, width, height);
@@ -255,8 +252,7 @@ void WindowView::restate(const WindowState& state, const Event& event) {
             setWindowIcon(QIcon(QPixmap::fromImage(image)));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -285,10 +281,12 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
         return edit;
     }
     case Kind::ListBox: {
-        auto* list = new LogList(
-            this, {[this, handle](int row, bool twice) { input_.select(handle, row, twice); },
-                   [this, handle](const std::vector<std::string>& paths) { return screen_.dropRefusal(handle, paths).empty(); },
-                   [this, handle](const std::vector<std::string>& paths) { input_.drop(handle, paths); }});
+        auto* list =
+            new LogList(this, {[this, handle](int row, bool twice) { input_.select(handle, row, twice); },
+                               [this, handle](const std::vector<std::string>& paths) {
+                                   return screen_.dropRefusal(handle, paths).empty();
+                               },
+                               [this, handle](const std::vector<std::string>& paths) { input_.drop(handle, paths); }});
         applyFlags(list, state);
         for (const std::string& line : state.lines) list->insertLine(-1, QString::fromStdString(line));
         list->setSelection(state.selection);
@@ -302,8 +300,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
         bar->setValue(state.position);
         return bar;
     }
-    case Kind::Animation:
-        return new ClipView(this);
+    case Kind::Animation: return new ClipView(this);
     case Kind::Frame: {
         auto* frame = new QFrame(this);
         frame->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -320,8 +317,7 @@ QWidget* WindowView::makeWidget(const ControlState& state) {
     }
     case Kind::Static:
     case Kind::Dialog:
-    case Kind::MessageBox:
-        break;
+    case Kind::MessageBox: break;
     }
     auto* label = new QLabel(text, this);
     label->setTextFormat(Qt::PlainText);
@@ -389,34 +385,20 @@ void WindowView::apply(const Event& event) {
             label->setText(text);
         }
         break;
-    case Event::What::Enable:
-        widget->setEnabled(event.enabled);
-        break;
+    case Event::What::Enable: widget->setEnabled(event.enabled); break;
     case Event::What::Show:
-    case Event::What::Hide:
-        widget->setVisible(event.what == Event::What::Show);
-        break;
+    case Event::What::Hide: widget->setVisible(event.what == Event::What::Show); break;
     case Event::What::Check:
         if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(event.check != 0);
         break;
-    case Event::What::ListReset:
-        static_cast<LogList*>(widget)->reset();
-        break;
-    case Event::What::ListAdd:
-        static_cast<LogList*>(widget)->insertLine(event.line, text);
-        break;
-    case Event::What::ListTop:
-        static_cast<LogList*>(widget)->setTop(event.line);
-        break;
-    case Event::What::ListSelect:
-        static_cast<LogList*>(widget)->setSelection(event.line);
-        break;
+    case Event::What::ListReset: static_cast<LogList*>(widget)->reset(); break;
+    case Event::What::ListAdd: static_cast<LogList*>(widget)->insertLine(event.line, text); break;
+    case Event::What::ListTop: static_cast<LogList*>(widget)->setTop(event.line); break;
+    case Event::What::ListSelect: static_cast<LogList*>(widget)->setSelection(event.line); break;
     case Event::What::ProgressRange:
         static_cast<QProgressBar*>(widget)->setRange(event.rangeLow, event.rangeHigh);
         break;
-    case Event::What::ProgressPos:
-        static_cast<QProgressBar*>(widget)->setValue(event.position);
-        break;
+    case Event::What::ProgressPos: static_cast<QProgressBar*>(widget)->setValue(event.position); break;
     case Event::What::AnimPlay:
     case Event::What::AnimStop:
         control->playing = event.what == Event::What::AnimPlay;
@@ -428,8 +410,7 @@ void WindowView::apply(const Event& event) {
         widget->setFocus(Qt::OtherFocusReason);
         showDefaultFor(widget);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -438,10 +419,8 @@ void WindowView::repaintControl(Handle control, bool now) {
     if (item == nullptr) return;
     QWidget* surface = item->widget;
     if (auto* list = qobject_cast<QAbstractScrollArea*>(surface)) surface = list->viewport();
-    if (now)
-        surface->repaint();
-    else
-        surface->update();
+    if (now) surface->repaint();
+    else surface->update();
 }
 
 void WindowView::advanceAnimations() {
@@ -463,7 +442,8 @@ int WindowView::captionWidth(const Control& control) const {
     caption.remove(QLatin1Char('&'));
     const int text = QFontMetrics(control.widget->font()).horizontalAdvance(caption);
     if (control.kind == Kind::CheckBox)
-        return text + style()->pixelMetric(QStyle::PM_IndicatorWidth) + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+        return text + style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+               style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
     if (control.kind == Kind::Button) return text + 2 * style()->pixelMetric(QStyle::PM_ButtonMargin) / 2 + 4;
     return text;
 }

@@ -37,8 +37,8 @@ public:
     QWidget* widgetOf(Handle control);
     static Handle handleOf(const QWidget* widget);
 
-    // "units X Y" (the base units), "id x y w h visible need" for every control, need being the width its caption takes;
-    // then "line ID TEXT" for every line of every list box.
+    // "units X Y" (the base units), "id x y w h visible need" for every control, need being the width its caption
+    // takes; then "line ID TEXT" for every line of every list box.
     std::vector<std::string> layoutDump() const;
     // "window NAME X Y W H" (the client area on the screen), then "place NAME ID X Y W H" for
     // every visible control, in screen pixels.

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "platform/win32/controls/controls.h"
-#include "platform/win32/resources/images.h"
 #include "platform/win32/layer.h"
+#include "platform/win32/resources/images.h"
 #include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
@@ -63,9 +63,7 @@ std::vector<std::uint8_t> animationPicture(HWND window, int& width, int& height)
 
 LRESULT animationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        window->control = std::make_unique<AnimationData>();
-        return 0;
+    case WM_CREATE: window->control = std::make_unique<AnimationData>(); return 0;
     case ACM_OPENA: {
         AnimationData& animation = data(window);
         animation.clip = loadClip(lParam);
@@ -104,8 +102,7 @@ LRESULT animationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         report(desktop::Event::What::AnimStop, window);
         return TRUE;
     }
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

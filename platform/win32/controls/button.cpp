@@ -39,11 +39,8 @@ void click(HWND window) {
 
 LRESULT buttonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        window->control = std::make_unique<ButtonData>();
-        return 0;
-    case BM_GETCHECK:
-        return data(window).check;
+    case WM_CREATE: window->control = std::make_unique<ButtonData>(); return 0;
+    case BM_GETCHECK: return data(window).check;
     case BM_SETCHECK: {
         const int check = static_cast<int>(wParam);
         if (check != data(window).check) {
@@ -52,23 +49,19 @@ LRESULT buttonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case BM_CLICK:
-        click(window);
-        return 0;
+    case BM_CLICK: click(window); return 0;
     case WM_LBUTTONDOWN:
         if (window->enabled()) SetFocus(window);
         return 0;
-    case WM_LBUTTONUP:
-        click(window);
-        return 0;
+    case WM_LBUTTONUP: click(window); return 0;
     case WM_KEYUP:
         if (wParam == VK_SPACE) click(window);
         return 0;
     case WM_GETDLGCODE:
         if (isCheckBox(window)) return DLGC_BUTTON;
-        return DLGC_BUTTON | ((window->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DLGC_BUTTON |
+               ((window->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

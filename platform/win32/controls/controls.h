@@ -20,8 +20,9 @@ LRESULT progressProcedure(HWND, UINT, WPARAM, LPARAM);
 LRESULT animationProcedure(HWND, UINT, WPARAM, LPARAM);
 
 // Messages of the layer's own, for input that the real controls take as mouse positions.
-constexpr UINT kTypeTextMessage = WM_APP + 0x300;   // an edit takes its pending typed text
-constexpr UINT kSelectLineMessage = WM_APP + 0x301; // a list box line clicked: wParam index, lParam 1 for a double click
+constexpr UINT kTypeTextMessage = WM_APP + 0x300;  // an edit takes its pending typed text
+constexpr UINT kSelectLineMessage =
+    WM_APP + 0x301;  // a list box line clicked: wParam index, lParam 1 for a double click
 
 // Keeps what a person typed into an edit until its kTypeTextMessage is handled.
 void setTypedText(HWND edit, const std::string& text);

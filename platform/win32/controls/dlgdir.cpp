@@ -48,7 +48,8 @@ int DlgDirListA(HWND dialog, LPSTR pathSpec, int listBox, int staticPath, UINT f
             if (search != INVALID_HANDLE_VALUE) {
                 do {
                     const bool directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-                    if (directory && std::strcmp(found.cFileName, ".") != 0) addLine(list, std::string("[") + found.cFileName + "]");
+                    if (directory && std::strcmp(found.cFileName, ".") != 0)
+                        addLine(list, std::string("[") + found.cFileName + "]");
                 } while (FindNextFileA(search, &found));
                 FindClose(search);
             }

@@ -32,9 +32,7 @@ void setTypedText(HWND window, const std::string& text) { data(window).typed = t
 
 LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        window->control = std::make_unique<EditData>();
-        return 0;
+    case WM_CREATE: window->control = std::make_unique<EditData>(); return 0;
     case WM_LBUTTONDOWN:
         if (window->enabled()) SetFocus(window);
         return 0;
@@ -52,10 +50,8 @@ LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     }
-    case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

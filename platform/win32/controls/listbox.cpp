@@ -53,8 +53,9 @@ void setSelection(HWND window, int index, bool byPerson) {
 int insertionPoint(HWND window, const std::string& line) {
     const auto& lines = data(window).lines;
     if ((window->style & LBS_SORT) == 0) return static_cast<int>(lines.size());
-    auto at = std::upper_bound(lines.begin(), lines.end(), line,
-                               [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    auto at = std::upper_bound(lines.begin(), lines.end(), line, [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
     return static_cast<int>(at - lines.begin());
 }
 
@@ -87,10 +88,8 @@ LRESULT listBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         report(desktop::Event::What::ListReset, window);
         return 0;
     }
-    case LB_GETCOUNT:
-        return static_cast<LRESULT>(data(window).lines.size());
-    case LB_GETTOPINDEX:
-        return data(window).top;
+    case LB_GETCOUNT: return static_cast<LRESULT>(data(window).lines.size());
+    case LB_GETTOPINDEX: return data(window).top;
     case LB_SETTOPINDEX: {
         ListBoxData& list = data(window);
         const int count = static_cast<int>(list.lines.size());
@@ -114,8 +113,7 @@ LRESULT listBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (message == LB_GETTEXT && lParam != 0) std::strcpy(reinterpret_cast<char*>(lParam), lines[index].c_str());
         return static_cast<LRESULT>(lines[index].size());
     }
-    case LB_GETCURSEL:
-        return data(window).selection;
+    case LB_GETCURSEL: return data(window).selection;
     case LB_SETCURSEL: {
         const int index = static_cast<int>(wParam);
         if (index < -1 || index >= static_cast<int>(data(window).lines.size())) {
@@ -152,10 +150,8 @@ LRESULT listBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDOWN:
         if (window->enabled()) SetFocus(window);
         return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

@@ -37,9 +37,7 @@ void moveTo(HWND window, int position) {
 
 LRESULT progressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        window->control = std::make_unique<ProgressData>();
-        return 0;
+    case WM_CREATE: window->control = std::make_unique<ProgressData>(); return 0;
     case PBM_SETRANGE: {
         ProgressData& bar = data(window);
         const LRESULT previous = MAKELONG(bar.low, bar.high);
@@ -52,17 +50,14 @@ LRESULT progressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         moveTo(window, bar.position);
         return previous;
     }
-    case PBM_GETRANGE:
-        return wParam != 0 ? data(window).low : data(window).high;
+    case PBM_GETRANGE: return wParam != 0 ? data(window).low : data(window).high;
     case PBM_SETPOS: {
         const int previous = data(window).position;
         moveTo(window, static_cast<int>(wParam));
         return previous;
     }
-    case PBM_GETPOS:
-        return data(window).position;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    case PBM_GETPOS: return data(window).position;
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

@@ -32,10 +32,8 @@ LRESULT staticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (data(window).icon != previous) report(desktop::Event::What::Icon, window);
         return reinterpret_cast<LRESULT>(previous);
     }
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

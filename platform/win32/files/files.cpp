@@ -19,10 +19,8 @@ thread_local DWORD lastError = ERROR_SUCCESS;
 UINT errorMode = 0;
 
 template <class Operation>
-BOOL onEntry(LPCSTR path, Operation operation)
-{
-    if (!path)
-        return failWith(ERROR_INVALID_PARAMETER);
+BOOL onEntry(LPCSTR path, Operation operation) {
+    if (!path) return failWith(ERROR_INVALID_PARAMETER);
     DWORD error = ERROR_SUCCESS;
     std::optional<host::Entry> entry = host::lookup(path, error);
     return entry ? succeedOrFail(operation(*entry)) : failWith(error);
@@ -34,44 +32,35 @@ DWORD GetLastError() { return lastError; }
 
 void SetLastError(DWORD error) { lastError = error; }
 
-UINT SetErrorMode(UINT mode)
-{
+UINT SetErrorMode(UINT mode) {
     UINT previous = errorMode;
     errorMode = mode;
     return previous;
 }
 
-BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
-{
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
     return onEntry(path, [](const host::Entry& entry) { return host::createFolder(entry); });
 }
 
-BOOL RemoveDirectoryA(LPCSTR path)
-{
+BOOL RemoveDirectoryA(LPCSTR path) {
     return onEntry(path, [](const host::Entry& entry) { return host::removeFolder(entry); });
 }
 
-BOOL DeleteFileA(LPCSTR path)
-{
+BOOL DeleteFileA(LPCSTR path) {
     return onEntry(path, [](const host::Entry& entry) { return host::removeFile(entry); });
 }
 
-BOOL CopyFileA(LPCSTR existing, LPCSTR destination, BOOL failIfExists)
-{
-    if (!existing || !destination)
-        return failWith(ERROR_INVALID_PARAMETER);
+BOOL CopyFileA(LPCSTR existing, LPCSTR destination, BOOL failIfExists) {
+    if (!existing || !destination) return failWith(ERROR_INVALID_PARAMETER);
     DWORD error = ERROR_SUCCESS;
     std::optional<host::Entry> source = host::lookup(existing, error);
-    if (!source)
-        return failWith(error);
+    if (!source) return failWith(error);
     std::optional<host::Entry> target = host::lookup(destination, error);
-    if (!target)
-        return failWith(error);
+    if (!target) return failWith(error);
     return succeedOrFail(host::copyFile(*source, *target, failIfExists != FALSE));
 }
 
-DWORD GetFileAttributesA(LPCSTR path)
-{
+DWORD GetFileAttributesA(LPCSTR path) {
     if (!path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
@@ -89,17 +78,13 @@ DWORD GetFileAttributesA(LPCSTR path)
     DWORD error = ERROR_SUCCESS;
     std::optional<host::Entry> entry = host::lookup(text, error);
     struct stat status {};
-    if (entry && !host::statEntry(*entry, status))
-        error = host::dosErrorFromErrno(errno);
-    else if (entry)
-        return host::attributesAt(entry->folder->get(), entry->name, status);
+    if (entry && !host::statEntry(*entry, status)) error = host::dosErrorFromErrno(errno);
+    else if (entry) return host::attributesAt(entry->folder->get(), entry->name, status);
     SetLastError(error);
     return INVALID_FILE_ATTRIBUTES;
 }
 
-BOOL SetFileAttributesA(LPCSTR path, DWORD attributes)
-{
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return failWith(ERROR_INVALID_PARAMETER);
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failWith(ERROR_INVALID_PARAMETER);
     return onEntry(path, [attributes](const host::Entry& entry) { return host::setAttributes(entry, attributes); });
 }

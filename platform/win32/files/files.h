@@ -10,8 +10,7 @@
 
 namespace win32 {
 
-inline BOOL failWith(DWORD error)
-{
+inline BOOL failWith(DWORD error) {
     SetLastError(error);
     return FALSE;
 }
@@ -21,11 +20,9 @@ inline BOOL succeedOrFail(DWORD error) { return error == ERROR_SUCCESS ? TRUE : 
 
 // Copies `text` and its zero into `buffer` and returns its length; when it does not fit, leaves
 // the buffer alone and returns the size needed, zero included. Nothing is ever cut.
-inline DWORD returnText(const std::string& text, LPSTR buffer, DWORD bufferLength)
-{
+inline DWORD returnText(const std::string& text, LPSTR buffer, DWORD bufferLength) {
     DWORD needed = static_cast<DWORD>(text.size() + 1);
-    if (!buffer || bufferLength < needed)
-        return needed;
+    if (!buffer || bufferLength < needed) return needed;
     text.copy(buffer, text.size());
     buffer[text.size()] = '\0';
     return needed - 1;

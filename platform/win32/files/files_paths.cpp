@@ -10,8 +10,7 @@
 #include "platform/win32/files/files.h"
 #include "platform/win32/winbase.h"
 
-DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)
-{
+DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* filePart) {
     std::string full = name ? host::fullPathName(name, host::currentFolders()) : std::string();
     if (full.empty()) {
         SetLastError(ERROR_INVALID_NAME);
@@ -23,38 +22,31 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD bufferLength, LPSTR buffer, LPSTR* fil
     return length;
 }
 
-DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
-{
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
     const host::CurrentFolders& current = host::currentFolders();
     return win32::returnText(current.folder(current.drive()), buffer, bufferLength);
 }
 
-BOOL SetCurrentDirectoryA(LPCSTR path)
-{
+BOOL SetCurrentDirectoryA(LPCSTR path) {
     std::string full = path ? host::fullPathName(path, host::currentFolders()) : std::string();
-    if (full.empty())
-        return win32::failWith(ERROR_INVALID_NAME);
+    if (full.empty()) return win32::failWith(ERROR_INVALID_NAME);
     DWORD error = ERROR_SUCCESS;
-    if (!host::openFolder(full, error))
-        return win32::failWith(error);
+    if (!host::openFolder(full, error)) return win32::failWith(error);
     host::CurrentFolders& current = host::currentFolders();
     current.setFolder(full[0], full);
     current.setDrive(full[0]);
     return TRUE;
 }
 
-DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size)
-{
+DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
     char hostPath[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", hostPath, sizeof hostPath - 1);
-    if (length <= 0)
-        return win32::failWith(ERROR_FILE_NOT_FOUND);
+    if (length <= 0) return win32::failWith(ERROR_FILE_NOT_FOUND);
     hostPath[length] = '\0';
     // Only the name counts when no drive reaches the program: read it as Z: would show it.
     std::string dos = host::dosPathFor(hostPath).value_or("Z:" + std::string(hostPath));
     for (char& c : dos)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     if (!buffer || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
@@ -69,12 +61,6 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size)
     return copied;
 }
 
-UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
-{
-    return win32::returnText("C:\\WINDOWS", buffer, size);
-}
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return win32::returnText("C:\\WINDOWS", buffer, size); }
 
-DWORD win32::emptyingRefusal(LPCSTR dosFolder)
-{
-    return host::emptyingRefusal(dosFolder != nullptr ? dosFolder : "");
-}
+DWORD win32::emptyingRefusal(LPCSTR dosFolder) { return host::emptyingRefusal(dosFolder != nullptr ? dosFolder : ""); }

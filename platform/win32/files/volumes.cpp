@@ -59,8 +59,8 @@ HANDLE openFolder(const std::string& path) {
 HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags, HANDLE) {
     const std::string text = name != nullptr ? name : "";
     if (disposition == OPEN_EXISTING && (flags & FILE_FLAG_BACKUP_SEMANTICS) != 0) return openFolder(text);
-    const bool volumeName = text.size() == 6 && text.compare(0, 4, "\\\\.\\") == 0 &&
-                            host::isDriveLetter(text[4]) && text[5] == ':';
+    const bool volumeName =
+        text.size() == 6 && text.compare(0, 4, "\\\\.\\") == 0 && host::isDriveLetter(text[4]) && text[5] == ':';
     if (!volumeName || disposition != OPEN_EXISTING) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return INVALID_HANDLE_VALUE;
@@ -100,8 +100,7 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID, DWORD, LPVOID, DWORD, LP
         return win32::succeedOrFail(host::removable::dismount(file->volume->drive.letter, file->volume->medium));
     case IOCTL_STORAGE_EJECT_MEDIA:
         return win32::succeedOrFail(host::removable::eject(file->volume->drive.letter, file->volume->medium));
-    default:
-        return win32::failWith(ERROR_NOT_SUPPORTED);
+    default: return win32::failWith(ERROR_NOT_SUPPORTED);
     }
 }
 

@@ -51,21 +51,17 @@ template <typename Visit>
 bool forEachChunk(ByteView area, Visit visit) {
     std::size_t at = 0;
     while (at < area.size()) {
-        if (!area.holds(at, 8))
-            return false;
+        if (!area.holds(at, 8)) return false;
         const std::uint32_t id = area.u32(at);
         const std::uint32_t size = area.u32(at + 4);
-        if (!area.holds(at + 8, size))
-            return false;
+        if (!area.holds(at + 8, size)) return false;
         Chunk chunk{id, 0, area.sub(at + 8, size)};
         if (id == fourcc("LIST")) {
-            if (size < 4)
-                return false;
+            if (size < 4) return false;
             chunk.listType = chunk.body.u32(0);
             chunk.body = chunk.body.sub(4, size - 4);
         }
-        if (!visit(chunk))
-            return false;
+        if (!visit(chunk)) return false;
         at += 8 + std::size_t{size} + (size & 1);
     }
     return true;
@@ -84,17 +80,14 @@ constexpr std::uint32_t biRgb = 0;
 constexpr std::int64_t maxDimension = 16384;
 
 bool readVideoFormat(ByteView strf, VideoFormat& format) {
-    if (!strf.holds(0, 40) || strf.u32(0) < 40 || strf.u32(0) > strf.size())
-        return false;
+    if (!strf.holds(0, 40) || strf.u32(0) < 40 || strf.u32(0) > strf.size()) return false;
     const std::int64_t width = static_cast<std::int32_t>(strf.u32(4));
     const std::int64_t height = static_cast<std::int32_t>(strf.u32(8));
     const std::uint16_t planes = strf.u16(12);
     const std::uint16_t bitCount = strf.u16(14);
     const std::uint32_t compression = strf.u32(16);
-    if (planes != 1 || bitCount != 24 || compression != biRgb)
-        return false;
-    if (width <= 0 || width > maxDimension || height == 0 || std::llabs(height) > maxDimension)
-        return false;
+    if (planes != 1 || bitCount != 24 || compression != biRgb) return false;
+    if (width <= 0 || width > maxDimension || height == 0 || std::llabs(height) > maxDimension) return false;
     format.width = static_cast<int>(width);
     format.height = static_cast<int>(std::llabs(height));
     // A negative height marks a top-down bitmap.
@@ -115,19 +108,14 @@ bool readStream(ByteView strl, int streamIndex, Headers& headers) {
     std::optional<ByteView> strh;
     std::optional<ByteView> strf;
     const bool walked = forEachChunk(strl, [&](const Chunk& chunk) {
-        if (chunk.id == fourcc("strh") && !strh)
-            strh = chunk.body;
-        else if (chunk.id == fourcc("strf") && !strf)
-            strf = chunk.body;
+        if (chunk.id == fourcc("strh") && !strh) strh = chunk.body;
+        else if (chunk.id == fourcc("strf") && !strf) strf = chunk.body;
         return true;
     });
-    if (!walked || !strh || !strh->holds(0, 48))
-        return false;
-    if (strh->u32(0) != fourcc("vids"))
-        return true;
+    if (!walked || !strh || !strh->holds(0, 48)) return false;
+    if (strh->u32(0) != fourcc("vids")) return true;
     VideoFormat format;
-    if (!strf || !readVideoFormat(*strf, format))
-        return false;
+    if (!strf || !readVideoFormat(*strf, format)) return false;
     format.streamIndex = streamIndex;
     headers.video = format;
     return true;
@@ -138,14 +126,12 @@ bool readHeaders(ByteView hdrl, Headers& headers) {
     int streamCount = 0;
     const bool walked = forEachChunk(hdrl, [&](const Chunk& chunk) {
         if (chunk.id == fourcc("avih")) {
-            if (!chunk.body.holds(0, 40))
-                return false;
+            if (!chunk.body.holds(0, 40)) return false;
             headers.microsecondsPerFrame = chunk.body.u32(0);
             haveMainHeader = true;
             return true;
         }
-        if (chunk.id != fourcc("LIST") || chunk.listType != fourcc("strl"))
-            return true;
+        if (chunk.id != fourcc("LIST") || chunk.listType != fourcc("strl")) return true;
         const int streamIndex = streamCount++;
         return headers.video.streamIndex >= 0 || readStream(chunk.body, streamIndex, headers);
     });
@@ -154,8 +140,7 @@ bool readHeaders(ByteView hdrl, Headers& headers) {
 
 // A stream's data chunks are named by its two-digit number; 'db' and 'dc' both carry video.
 bool isFrameChunk(std::uint32_t id, int streamIndex) {
-    if (streamIndex > 99)
-        return false;
+    if (streamIndex > 99) return false;
     const char tens = static_cast<char>('0' + streamIndex / 10);
     const char ones = static_cast<char>('0' + streamIndex % 10);
     return id == fourcc(tens, ones, 'd', 'b') || id == fourcc(tens, ones, 'd', 'c');
@@ -183,10 +168,8 @@ bool collectFrames(ByteView area, const VideoFormat& format, std::vector<std::ve
     return forEachChunk(area, [&](const Chunk& chunk) {
         if (chunk.id == fourcc("LIST"))
             return chunk.listType != fourcc("rec ") || collectFrames(chunk.body, format, frames);
-        if (!isFrameChunk(chunk.id, format.streamIndex))
-            return true;
-        if (chunk.body.size() < frameBytes)
-            return false;
+        if (!isFrameChunk(chunk.id, format.streamIndex)) return true;
+        if (chunk.body.size() < frameBytes) return false;
         frames.push_back(decodeFrame(chunk.body, format));
         return true;
     });
@@ -195,34 +178,26 @@ bool collectFrames(ByteView area, const VideoFormat& format, std::vector<std::ve
 }  // namespace
 
 std::optional<Clip> readAviClip(const std::uint8_t* data, std::size_t size) {
-    if (data == nullptr)
-        return std::nullopt;
+    if (data == nullptr) return std::nullopt;
     const ByteView file(data, size);
-    if (!file.holds(0, 12) || file.u32(0) != fourcc("RIFF") || file.u32(8) != fourcc("AVI "))
-        return std::nullopt;
+    if (!file.holds(0, 12) || file.u32(0) != fourcc("RIFF") || file.u32(8) != fourcc("AVI ")) return std::nullopt;
     const std::uint32_t riffSize = file.u32(4);
-    if (riffSize < 4 || !file.holds(8, riffSize))
-        return std::nullopt;
+    if (riffSize < 4 || !file.holds(8, riffSize)) return std::nullopt;
 
     std::optional<ByteView> hdrl;
     std::optional<ByteView> movi;
     const bool walked = forEachChunk(file.sub(12, riffSize - 4), [&](const Chunk& chunk) {
-        if (chunk.id == fourcc("LIST") && chunk.listType == fourcc("hdrl") && !hdrl)
-            hdrl = chunk.body;
-        else if (chunk.id == fourcc("LIST") && chunk.listType == fourcc("movi") && !movi)
-            movi = chunk.body;
+        if (chunk.id == fourcc("LIST") && chunk.listType == fourcc("hdrl") && !hdrl) hdrl = chunk.body;
+        else if (chunk.id == fourcc("LIST") && chunk.listType == fourcc("movi") && !movi) movi = chunk.body;
         return true;
     });
-    if (!walked || !hdrl || !movi)
-        return std::nullopt;
+    if (!walked || !hdrl || !movi) return std::nullopt;
 
     Headers headers;
-    if (!readHeaders(*hdrl, headers))
-        return std::nullopt;
+    if (!readHeaders(*hdrl, headers)) return std::nullopt;
 
     Clip clip;
-    if (!collectFrames(*movi, headers.video, clip.frames) || clip.frames.empty())
-        return std::nullopt;
+    if (!collectFrames(*movi, headers.video, clip.frames) || clip.frames.empty()) return std::nullopt;
     clip.width = headers.video.width;
     clip.height = headers.video.height;
     clip.frameCount = static_cast<int>(clip.frames.size());

@@ -32,8 +32,7 @@ bool isPng(const std::uint8_t* image, std::size_t size) {
 // An icon bitmap is a BITMAPINFOHEADER with the height of colour and mask together, the colour
 // rows, then the AND mask: one bit a pixel, rows padded to four bytes, both bottom-up.
 ImageResult readBitmap(const std::uint8_t* image, std::size_t size) {
-    if (size < 40)
-        return Malformed{};
+    if (size < 40) return Malformed{};
     const std::uint32_t headerSize = u32(image);
     const std::int32_t width = static_cast<std::int32_t>(u32(image + 4));
     const std::int32_t doubledHeight = static_cast<std::int32_t>(u32(image + 8));
@@ -43,25 +42,21 @@ ImageResult readBitmap(const std::uint8_t* image, std::size_t size) {
     if (headerSize < 40 || headerSize > size || width <= 0 || width > maxIconSide || doubledHeight <= 0 ||
         doubledHeight % 2 != 0 || doubledHeight / 2 > maxIconSide)
         return Malformed{};
-    if (bitCount != 32 || compression != biRgb)
-        return NotTrueColour{};
-    if (coloursUsed > maxColourTable)
-        return Malformed{};
+    if (bitCount != 32 || compression != biRgb) return NotTrueColour{};
+    if (coloursUsed > maxColourTable) return Malformed{};
 
     const int height = doubledHeight / 2;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::size_t colourOffset = headerSize + std::size_t{coloursUsed} * 4;
     const std::size_t colourBytes = pixels * 4;
     const std::size_t maskStride = (static_cast<std::size_t>(width) + 31) / 32 * 4;
-    if (!fits(size, colourOffset, colourBytes + maskStride * static_cast<std::size_t>(height)))
-        return Malformed{};
+    if (!fits(size, colourOffset, colourBytes + maskStride * static_cast<std::size_t>(height))) return Malformed{};
     const std::uint8_t* colour = image + colourOffset;
     const std::uint8_t* mask = colour + colourBytes;
 
     // Old 32-bit icons leave every alpha byte zero and rely on the mask alone.
     bool hasAlpha = false;
-    for (std::size_t i = 0; i < pixels && !hasAlpha; ++i)
-        hasAlpha = colour[i * 4 + 3] != 0;
+    for (std::size_t i = 0; i < pixels && !hasAlpha; ++i) hasAlpha = colour[i * 4 + 3] != 0;
 
     IconImage icon{width, height, std::vector<std::uint8_t>(colourBytes)};
     for (int y = 0; y < height; ++y) {
@@ -87,37 +82,29 @@ std::optional<std::vector<IconImage>> readIconImages(const std::uint8_t* data, s
     constexpr std::size_t directoryHeader = 6;
     constexpr std::size_t entrySize = 16;
     constexpr std::uint16_t iconType = 1;
-    if (data == nullptr || size < directoryHeader || u16(data) != 0 || u16(data + 2) != iconType)
-        return std::nullopt;
+    if (data == nullptr || size < directoryHeader || u16(data) != 0 || u16(data + 2) != iconType) return std::nullopt;
     const std::uint16_t count = u16(data + 4);
-    if (count == 0 || !fits(size, directoryHeader, std::uint64_t{count} * entrySize))
-        return std::nullopt;
+    if (count == 0 || !fits(size, directoryHeader, std::uint64_t{count} * entrySize)) return std::nullopt;
 
     std::vector<IconImage> images;
     for (std::size_t index = 0; index < count; ++index) {
         const std::uint8_t* entry = data + directoryHeader + index * entrySize;
         const std::uint32_t imageSize = u32(entry + 8);
         const std::uint32_t imageOffset = u32(entry + 12);
-        if (!fits(size, imageOffset, imageSize))
-            return std::nullopt;
+        if (!fits(size, imageOffset, imageSize)) return std::nullopt;
         const std::uint8_t* image = data + imageOffset;
-        if (isPng(image, imageSize))
-            continue;
+        if (isPng(image, imageSize)) continue;
         ImageResult result = readBitmap(image, imageSize);
-        if (std::holds_alternative<Malformed>(result))
-            return std::nullopt;
-        if (auto* icon = std::get_if<IconImage>(&result))
-            images.push_back(std::move(*icon));
+        if (std::holds_alternative<Malformed>(result)) return std::nullopt;
+        if (auto* icon = std::get_if<IconImage>(&result)) images.push_back(std::move(*icon));
     }
-    if (images.empty())
-        return std::nullopt;
+    if (images.empty()) return std::nullopt;
     return images;
 }
 
 std::optional<IconImage> readIcon(const std::uint8_t* data, std::size_t size) {
     auto images = readIconImages(data, size);
-    if (!images)
-        return std::nullopt;
+    if (!images) return std::nullopt;
     auto largest = std::max_element(images->begin(), images->end(), [](const IconImage& a, const IconImage& b) {
         return a.width * a.height < b.width * b.height;
     });

@@ -64,19 +64,18 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         return TRUE;
     }
-    case WM_GETTEXT:
-        return copyText(window->text, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(window->text.size());
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
+    case WM_GETTEXT: return copyText(window->text, wParam, lParam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(window->text.size());
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageA(window, WM_CLOSE, 0, 0); break;
         case SC_KEYMENU: trackSystemMenu(window); break;
         case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
-        case SC_RESTORE: ShowWindow(window, SW_RESTORE); InvalidateRect(window, nullptr, TRUE); break;
+        case SC_RESTORE:
+            ShowWindow(window, SW_RESTORE);
+            InvalidateRect(window, nullptr, TRUE);
+            break;
         default: break;
         }
         return 0;
@@ -94,7 +93,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CONTEXTMENU:
     case WM_DROPFILES:
         // A child hands these to its parent, as the shell's drop convention and context menus expect.
-        if (window->isChild() && window->parent != nullptr) return SendMessageA(window->parent, message, wParam, lParam);
+        if (window->isChild() && window->parent != nullptr)
+            return SendMessageA(window->parent, message, wParam, lParam);
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -109,12 +109,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         if (slot != previous && wParam == ICON_BIG) report(desktop::Event::What::Icon, window);
         return reinterpret_cast<LRESULT>(previous);
     }
-    case WM_QUERYDRAGICON:
-        return reinterpret_cast<LRESULT>(window->bigIcon);
+    case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(window->bigIcon);
     case WM_ERASEBKGND:
-    case WM_ICONERASEBKGND:
-        return 1;
-    default:
-        return 0;
+    case WM_ICONERASEBKGND: return 1;
+    default: return 0;
     }
 }

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/win32/windowing/input_screen.h"
 #include "platform/win32/layer.h"
+#include "platform/win32/windowing/input_screen.h"
 #include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 

@@ -51,7 +51,8 @@ void pressCommand(HWND dialog, int id);
 // box; true when some control had it.
 bool takeMnemonic(HWND dialog, int key) {
     for (HWND child : dialog->children) {
-        if (child->className != "BUTTON" || !child->visible() || !child->enabled() || mnemonicOf(child->text) != key) continue;
+        if (child->className != "BUTTON" || !child->visible() || !child->enabled() || mnemonicOf(child->text) != key)
+            continue;
         if (isPushButton(child)) {
             pressCommand(dialog, child->id);
         } else {
@@ -195,10 +196,8 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         if (dialog->savedFocus != nullptr && isLive(dialog->savedFocus)) SetFocus(dialog->savedFocus);
         return 0;
     case WM_INITDIALOG:
-    case WM_COMMAND:
-        return 0;
-    default:
-        return DefWindowProcA(dialog, message, wParam, lParam);
+    case WM_COMMAND: return 0;
+    default: return DefWindowProcA(dialog, message, wParam, lParam);
     }
 }
 
@@ -218,17 +217,22 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 
 BOOL IsDialogMessageA(HWND dialog, LPMSG message) {
     if (!isLive(dialog) || message == nullptr || !isDescendant(message->hwnd, dialog)) return FALSE;
-    const bool letterOrDigit = (message->wParam >= 'A' && message->wParam <= 'Z') || (message->wParam >= '0' && message->wParam <= '9');
+    const bool letterOrDigit =
+        (message->wParam >= 'A' && message->wParam <= 'Z') || (message->wParam >= '0' && message->wParam <= '9');
     if (message->message == WM_SYSKEYDOWN && letterOrDigit && (GetKeyState(VK_MENU) & 0x8000) != 0 &&
         takeMnemonic(dialog, static_cast<int>(message->wParam))) {
         return TRUE;
     }
     if (message->message == WM_KEYDOWN && letterOrDigit && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
-        const LRESULT code = SendMessageA(message->hwnd, WM_GETDLGCODE, message->wParam, reinterpret_cast<LPARAM>(message));
-        if ((code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) == 0 && takeMnemonic(dialog, static_cast<int>(message->wParam))) return TRUE;
+        const LRESULT code =
+            SendMessageA(message->hwnd, WM_GETDLGCODE, message->wParam, reinterpret_cast<LPARAM>(message));
+        if ((code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) == 0 &&
+            takeMnemonic(dialog, static_cast<int>(message->wParam)))
+            return TRUE;
     }
     if (message->message == WM_KEYDOWN) {
-        const LRESULT code = SendMessageA(message->hwnd, WM_GETDLGCODE, message->wParam, reinterpret_cast<LPARAM>(message));
+        const LRESULT code =
+            SendMessageA(message->hwnd, WM_GETDLGCODE, message->wParam, reinterpret_cast<LPARAM>(message));
         if ((code & DLGC_WANTALLKEYS) == 0) {
             switch (message->wParam) {
             case VK_TAB:
@@ -250,11 +254,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG message) {
                 pressCommand(dialog, id);
                 return TRUE;
             }
-            case VK_ESCAPE:
-                pressCommand(dialog, IDCANCEL);
-                return TRUE;
-            default:
-                break;
+            case VK_ESCAPE: pressCommand(dialog, IDCANCEL); return TRUE;
+            default: break;
             }
         }
     }

@@ -3,9 +3,9 @@
 
 #include "platform/host/drives.h"
 #include "platform/win32/controls/controls.h"
+#include "platform/win32/layer.h"
 #include "platform/win32/resources/images.h"
 #include "platform/win32/windowing/input_screen.h"
-#include "platform/win32/layer.h"
 #include "platform/win32/windowing/window_object.h"
 #include "platform/win32/windows.h"
 
@@ -36,9 +36,7 @@ desktop::Kind kindOf(HWND window) {
     return desktop::Kind::Static;
 }
 
-desktop::Rect rectOf(const RECT& rect) {
-    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-}
+desktop::Rect rectOf(const RECT& rect) { return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top}; }
 
 desktop::Alignment alignmentOf(HWND control) {
     if (control->className != "STATIC") return desktop::Alignment::Left;
@@ -124,7 +122,8 @@ int virtualKey(const desktop::Input::Keystroke& keystroke) {
 }
 
 // Why the control would not take these files, or "" with their DOS paths.
-std::string dropPaths(desktop::Handle handle, const std::vector<std::string>& hostPaths, std::vector<std::string>& dosPaths) {
+std::string dropPaths(desktop::Handle handle, const std::vector<std::string>& hostPaths,
+                      std::vector<std::string>& dosPaths) {
     HWND control = handleOf(handle);
     if (std::string why = unreachable(control); !why.empty()) return why;
     if ((control->exStyle & WS_EX_ACCEPTFILES) == 0) return "the control takes no dropped files";
@@ -200,7 +199,8 @@ std::string LayerInput::key(const Keystroke& keystroke) {
     if (HWND window = handleOf(keystroke.window); window != nullptr && !window->isChild() && IsWindowVisible(window) &&
                                                   window->enabled() && topLevelOf(GetFocus()) != window) {
         HWND last = window->savedFocus;
-        if (!isLive(last) || topLevelOf(last) != window || !IsWindowVisible(last)) last = GetNextDlgTabItem(window, nullptr, FALSE);
+        if (!isLive(last) || topLevelOf(last) != window || !IsWindowVisible(last))
+            last = GetNextDlgTabItem(window, nullptr, FALSE);
         SetFocus(last != nullptr ? last : window);
     }
     HWND target = GetFocus();

@@ -79,14 +79,14 @@ DialogTemplate boxTemplate(const std::string& text, const std::string& caption, 
     if (hasIcon) {
         dialog.items.push_back({"STATIC", "", kIconId, SS_ICON | WS_VISIBLE, 0, 10, 10, 21, 20});
     }
-    dialog.items.push_back({"STATIC", text, kTextId, SS_LEFT | WS_VISIBLE | WS_GROUP, 0, static_cast<short>(textLeft), 10,
-                            static_cast<short>(textWidth), static_cast<short>(textHeight)});
+    dialog.items.push_back({"STATIC", text, kTextId, SS_LEFT | WS_VISIBLE | WS_GROUP, 0, static_cast<short>(textLeft),
+                            10, static_cast<short>(textWidth), static_cast<short>(textHeight)});
     int x = (width - buttonsWidth) / 2 + 2;
     bool first = true;
     for (const BoxButton& button : buttons) {
         const DWORD kind = first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        dialog.items.push_back({"BUTTON", button.caption, button.id, kind | WS_VISIBLE | WS_TABSTOP, 0, static_cast<short>(x),
-                                static_cast<short>(height - 22), 50, 14});
+        dialog.items.push_back({"BUTTON", button.caption, button.id, kind | WS_VISIBLE | WS_TABSTOP, 0,
+                                static_cast<short>(x), static_cast<short>(height - 22), 50, 14});
         x += 54;
         first = false;
     }
@@ -128,6 +128,7 @@ using namespace win32;
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     BoxRequest request{type, text != nullptr ? text : "", caption != nullptr ? caption : "Error"};
     const DialogTemplate dialog = boxTemplate(request.text, request.caption, type);
-    const INT_PTR result = DialogBoxIndirectParamA(nullptr, &dialog, owner, boxProcedure, reinterpret_cast<LPARAM>(&request));
+    const INT_PTR result =
+        DialogBoxIndirectParamA(nullptr, &dialog, owner, boxProcedure, reinterpret_cast<LPARAM>(&request));
     return result > 0 ? static_cast<int>(result) : IDCANCEL;
 }

@@ -29,14 +29,14 @@ struct HWND__ {
     int id = -1;
     DWORD style = 0;
     DWORD exStyle = 0;
-    RECT rect{};          // dialog units: left, top, right, bottom; top-level windows on the screen
+    RECT rect{};            // dialog units: left, top, right, bottom; top-level windows on the screen
     HWND parent = nullptr;  // a child's parent, a pop-up's owner
     std::vector<HWND> children;
     INT_PTR userData = 0;
     bool needsPaint = false;
     bool iconic = false;
     bool destroying = false;
-    bool modal = false;                 // a dialog run in a modal loop of its own, its owner disabled
+    bool modal = false;  // a dialog run in a modal loop of its own, its owner disabled
 
     // Dialogs.
     std::string name;  // the transcript's name of a top-level window: the template id, or "box"
@@ -78,8 +78,8 @@ void report(desktop::Event::What what, HWND window, const std::string& text = {}
 // The base units of the window's dialog: what its dialog units are converted with.
 desktop::BaseUnits unitsOf(HWND window);
 
-HWND createWindow(const std::string& className, const std::string& text, DWORD style, DWORD exStyle,
-                  const RECT& rect, HWND parent, int id);
+HWND createWindow(const std::string& className, const std::string& text, DWORD style, DWORD exStyle, const RECT& rect,
+                  HWND parent, int id);
 WNDPROC classProcedure(const std::string& className);
 
 // Drops a dying window's queued messages and timers.

@@ -44,8 +44,8 @@ std::string controlName(HWND window) {
     return top->name + ":" + std::to_string(window->id);
 }
 
-HWND createWindow(const std::string& className, const std::string& text, DWORD style, DWORD exStyle,
-                  const RECT& rect, HWND parent, int id) {
+HWND createWindow(const std::string& className, const std::string& text, DWORD style, DWORD exStyle, const RECT& rect,
+                  HWND parent, int id) {
     auto* window = new HWND__;
     window->className = className;
     window->proc = classProcedure(className);
@@ -162,7 +162,8 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
 
 int GetWindowTextA(HWND window, LPSTR buffer, int size) {
     if (!isLive(window)) return 0;
-    return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthA(HWND window) {
@@ -233,7 +234,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     window->rect.bottom = window->rect.top + ((flags & SWP_NOSIZE) == 0 ? units.unitsY(cy) : height);
     if (window->exStyle != exStyle) report(desktop::Event::What::Flags, window);
     const RECT& after = window->rect;
-    if (after.left != before.left || after.top != before.top || after.right != before.right || after.bottom != before.bottom)
+    if (after.left != before.left || after.top != before.top || after.right != before.right ||
+        after.bottom != before.bottom)
         report(desktop::Event::What::Move, window);
     return TRUE;
 }
