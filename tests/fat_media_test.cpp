@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenario.h"
+#include "tests/temporary_folder.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -88,10 +89,7 @@ std::string pattern(char seed, std::size_t size) {
 class UmlBed {
 public:
     UmlBed() {
-        const char* base = std::getenv("TMPDIR");
-        std::string folder = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tandrel-fat-XXXXXX";
-        if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root = folder;
+        root = testsupport::makeTemporaryFolder("tandrel-fat");
         for (const char* name : {"home", "config", "data", "tmp", "z", "scripts", "mnt", "modules/lib"})
             fs::create_directories(root + "/" + name);
         fs::create_directory_symlink(kModules, root + "/modules/lib/modules");
