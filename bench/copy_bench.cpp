@@ -3,7 +3,7 @@
 // with "Verify (slow)" (against the write, dropping the copy's cached pages and cmp of every
 // file); with "Include sub-folders", reading and writing a folder tree, and the program's peak
 // memory for a shallow and a deep tree of the same files. Run: build/bench/tandrel_bench [work
-// folder, default /tmp]
+// folder, default /tmp] [part ...], the parts being memory, files, large and tree (all by default).
 // Run as root, drive A: is an ext4 image on a loop device of its own, as a real medium is a file
 // system apart from C:; otherwise it is a folder beside C:.
 #include <fcntl.h>
@@ -199,15 +199,26 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The median of five runs, each after its own preparation: this machine's disk is shared.
-double median(const std::function<void()>& prepare, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-        prepare();
-        times.push_back(seconds(work));
+// The program and its peer in turn, each run after its own preparation, so that both see the
+// same drift of this shared machine; the ratio is the median of the runs' ratios.
+struct Comparison {
+    double program = 0;
+    double tool = 0;
+    double ratio = 0;
+};
+
+Comparison compare(const std::function<void()>& prepareProgram, const std::function<void()>& program,
+                   const std::function<void()>& prepareTool, const std::function<void()>& tool) {
+    std::vector<double> programTimes, toolTimes, ratios;
+    for (int i = 0; i < 7; ++i) {
+        prepareProgram();
+        programTimes.push_back(seconds(program));
+        prepareTool();
+        toolTimes.push_back(seconds(tool));
+        ratios.push_back(programTimes.back() / toolTimes.back());
     }
-    std::sort(times.begin(), times.end());
-    return times[2];
+    for (auto* times : {&programTimes, &toolTimes, &ratios}) std::sort(times->begin(), times->end());
+    return {programTimes[3], toolTimes[3], ratios[3]};
 }
 
 void fill(const fs::path& folder, int count, std::size_t size) {
@@ -277,23 +288,23 @@ struct Bench {
             fs::remove_all(driveC);
             fs::create_directories(driveC / "WINDOWS");
         };
-        const double readProgram = median(resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n", true); });
-        const double readTool = median([&] { fs::remove_all(target); },
-                                       [&] {
-                                           runCommand({"cp", "-a", source.string(), target.string()});
-                                       });
+        const Comparison read = compare(
+            resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n", true); }, [&] { fs::remove_all(target); },
+            [&] {
+                runCommand({"cp", "-a", source.string(), target.string()});
+            });
         auto resetTarget = [&] {
             fs::remove_all(target);
             fs::create_directories(target);
         };
-        const double writeProgram =
-            median(resetTarget, [&] { tandrel(driveC, target, "click 1019\nclick 1\n", true); });
-        const double writeTool = median(resetTarget, [&] {
-            runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), target.string()});
-            runCommand({"sync", "-f", target.string()});
-        });
+        const Comparison write = compare(
+            resetTarget, [&] { tandrel(driveC, target, "click 1019\nclick 1\n", true); }, resetTarget,
+            [&] {
+                runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), target.string()});
+                runCommand({"sync", "-f", target.string()});
+            });
         std::printf("%-28s read %7.3fs / cp -a %7.3fs = %5.2fx   write %7.3fs / cp+sync %7.3fs = %5.2fx\n", name,
-                    readProgram, readTool, readProgram / readTool, writeProgram, writeTool, writeProgram / writeTool);
+                    read.program, read.tool, read.ratio, write.program, write.tool, write.ratio);
         std::fflush(stdout);
     }
 
@@ -343,31 +354,31 @@ struct Bench {
             fs::remove_all(driveC);
             fs::create_directories(driveC / "WINDOWS");
         };
-        const double readProgram = median(resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n"); });
-        const double readTool = median([&] { fs::remove_all(target); },
-                                       [&] {
-                                           runCommand({"cp", "-a", source.string(), target.string()});
-                                       });
+        const Comparison read = compare(
+            resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n"); }, [&] { fs::remove_all(target); },
+            [&] {
+                runCommand({"cp", "-a", source.string(), target.string()});
+            });
 
         // C:\CopyTemp now holds the data; writing goes onto a removable drive A:, the same for both.
         auto resetA = [&] { medium.clear(); };
-        const double writeProgram = median(resetA, [&] { tandrel(driveC, driveA, "click 1019\nclick 1\n"); });
-        const double writeTool = median(resetA, [&] {
+        auto copyAndSync = [&] {
             runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), driveA.string()});
             runCommand({"sync", "-f", driveA.string()});
-        });
-        const double verifyProgram =
-            median(resetA, [&] { tandrel(driveC, driveA, "click 1044\nclick 1019\nclick 1\n"); });
-        const double verifyTool = median(resetA, [&] {
-            runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), driveA.string()});
-            runCommand({"sync", "-f", driveA.string()});
-            compareUncached(driveC / "CopyTemp", driveA);
-        });
+        };
+        const Comparison write = compare(
+            resetA, [&] { tandrel(driveC, driveA, "click 1019\nclick 1\n"); }, resetA, copyAndSync);
+        const Comparison verify = compare(
+            resetA, [&] { tandrel(driveC, driveA, "click 1044\nclick 1019\nclick 1\n"); }, resetA,
+            [&] {
+                copyAndSync();
+                compareUncached(driveC / "CopyTemp", driveA);
+            });
         std::printf(
             "%-28s read %7.3fs / cp -a %7.3fs = %5.2fx   write %7.3fs / cp+sync %7.3fs = %5.2fx   verify %7.3fs / +cmp "
             "%7.3fs = %5.2fx\n",
-            name, readProgram, readTool, readProgram / readTool, writeProgram, writeTool, writeProgram / writeTool,
-            verifyProgram, verifyTool, verifyProgram / verifyTool);
+            name, read.program, read.tool, read.ratio, write.program, write.tool, write.ratio, verify.program,
+            verify.tool, verify.ratio);
         std::fflush(stdout);
     }
 };
@@ -386,11 +397,17 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         Bench bench{rootText, TANDREL_BINARY};
+        auto wanted = [&](const char* part) {
+            if (argc <= 2) return true;
+            for (int i = 2; i < argc; ++i)
+                if (std::string(argv[i]) == part) return true;
+            return false;
+        };
         // First, while this process is small: a spawned child's peak counts from its parent's.
-        bench.memoryByDepth(100, 20);
-        bench.pair("2,000 files of 16 KiB", 2000, 16 * 1024);
-        bench.pair("one file of 256 MiB", 1, 256u * 1024 * 1024);
-        bench.treePair("10,000 files in 100 folders", 100, 100, 4 * 1024);
+        if (wanted("memory")) bench.memoryByDepth(100, 20);
+        if (wanted("files")) bench.pair("2,000 files of 16 KiB", 2000, 16 * 1024);
+        if (wanted("large")) bench.pair("one file of 256 MiB", 1, 256u * 1024 * 1024);
+        if (wanted("tree")) bench.treePair("10,000 files in 100 folders", 100, 100, 4 * 1024);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tandrel_bench: %s\n", error.what());
         status = 1;

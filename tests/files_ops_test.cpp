@@ -68,6 +68,25 @@ TEST(FileCalls, CopyKeepsModeAndLastWriteTime) {
     EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
 }
 
+// The copy is made under the process's umask and then given the source's mode, whichever of
+// the two differs.
+TEST(FileCalls, CopyKeepsTheModeWhateverTheUmask) {
+    DriveSandbox sandbox;
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+        for (const mode_t mode : {mode_t{0644}, mode_t{0750}, mode_t{0444}, mode_t{0666}}) {
+            SCOPED_TRACE("umask " + std::to_string(mask) + ", mode " + std::to_string(mode));
+            sandbox.write(sandbox.path('C', "source.txt"), "payload");
+            chmod(sandbox.path('C', "source.txt").c_str(), mode);
+            unlink(sandbox.path('A', "copy.txt").c_str());
+            const mode_t before = umask(mask);
+            const BOOL copied = CopyFileA("C:\\source.txt", "A:\\copy.txt", TRUE);
+            umask(before);
+            ASSERT_TRUE(copied) << "error " << GetLastError();
+            EXPECT_EQ(modeOf(sandbox.path('A', "copy.txt")), mode);
+        }
+    }
+}
+
 // Set-user-ID and set-group-ID run a program as its file's owner and group. A copy belongs to
 // whoever made it, so those bits go with it only where it has the source's owner or group: a
 // user's own program on a disk must not turn into one that runs as the root who copies it.

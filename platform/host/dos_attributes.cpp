@@ -59,8 +59,16 @@ bool isFatFileSystem(int fd) {
     return ::fstatfs(fd, &system) == 0 && system.f_type == MSDOS_SUPER_MAGIC;
 }
 
-DWORD attributesOfOpen(int fd, const struct stat& status, std::string_view name) {
-    if (isFatFileSystem(fd)) return fatAttributes(fd, status, name);
+bool isFatFileSystem(const OpenFolder& folder) { return folder.fileSystemType() == MSDOS_SUPER_MAGIC; }
+
+bool isFatFileSystem(const OpenFolder& folder, int fd, const struct stat& status) {
+    const std::optional<OpenFolder::Identity>& identity = folder.identity();
+    if (identity && identity->device == status.st_dev) return isFatFileSystem(folder);
+    return isFatFileSystem(fd);
+}
+
+DWORD attributesOfOpen(int fd, const struct stat& status, std::string_view name, bool onFat) {
+    if (onFat) return fatAttributes(fd, status, name);
     char value[32];
     DWORD kept = 0;
     ssize_t length = ::fgetxattr(fd, kAttributeName, value, sizeof value);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/host/dos_codes.h"
+#include "platform/host/fd.h"
 
 namespace host {
 
@@ -16,9 +17,13 @@ constexpr DWORD kCarriedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 bool isFatFileSystem(int fd);
+bool isFatFileSystem(const OpenFolder& folder);
+// Whether a file held open in `folder` lies on FAT: on the folder's device it is the folder's
+// file system, asked once; only a file mounted there on its own is asked for itself.
+bool isFatFileSystem(const OpenFolder& folder, int fd, const struct stat& status);
 
-// The attributes of a file held open; `name` is its name in its folder.
-DWORD attributesOfOpen(int fd, const struct stat& status, std::string_view name);
+// The attributes of a file held open; `name` is its name in its folder, `onFat` where it lies.
+DWORD attributesOfOpen(int fd, const struct stat& status, std::string_view name, bool onFat);
 // The attributes of an entry of a folder, a final link not followed.
 DWORD attributesAt(int folderFd, std::string_view name, const struct stat& status);
 

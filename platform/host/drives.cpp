@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/host/dos_path.h"
@@ -344,14 +345,56 @@ bool isRemovableMedium(char letter) {
     return drive && drive->mapped && drive->removableMedia;
 }
 
-std::uint64_t mountIdOf(int fd) {
-    struct statx extended {};
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &extended) == 0 && (extended.stx_mask & STATX_MNT_ID))
-        return extended.stx_mnt_id;
+namespace {
+
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
+
+// The kernel's unique mount id where it has one: the short ids are handed out again once a mount
+// is gone, so a medium mounted anew in the same place could take its predecessor's.
+constexpr unsigned kIdentityMask = STATX_INO | STATX_MNT_ID | STATX_MNT_ID_UNIQUE;
+
+std::optional<OpenFolder::Identity> identityIn(const struct statx& status) {
+    if (!(status.stx_mask & STATX_INO)) return std::nullopt;
+    OpenFolder::Identity identity{makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino, 0};
+    if (status.stx_mask & (STATX_MNT_ID | STATX_MNT_ID_UNIQUE)) identity.mountId = status.stx_mnt_id;
+    return identity;
+}
+
+std::uint64_t mountIdFromFdInfo(int fd) {
     std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
     for (std::string line; std::getline(info, line);)
         if (line.rfind("mnt_id:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10);
     return 0;
+}
+
+}  // namespace
+
+std::optional<OpenFolder::Identity> identityOf(int fd) {
+    struct statx status {};
+    std::optional<OpenFolder::Identity> identity;
+    if (statx(fd, "", AT_EMPTY_PATH, kIdentityMask, &status) == 0) identity = identityIn(status);
+    if (!identity) {
+        struct stat plain {};
+        if (::fstat(fd, &plain) != 0) return std::nullopt;
+        identity = OpenFolder::Identity{plain.st_dev, plain.st_ino, 0};
+    }
+    if (identity->mountId == 0) identity->mountId = mountIdFromFdInfo(fd);
+    return identity;
+}
+
+std::optional<OpenFolder::Identity> identityAt(const std::string& path) {
+    struct statx status {};
+    if (statx(AT_FDCWD, path.c_str(), 0, kIdentityMask, &status) != 0) return std::nullopt;
+    std::optional<OpenFolder::Identity> identity = identityIn(status);
+    if (!identity || identity->mountId == 0) return std::nullopt;  // only a whole answer counts
+    return identity;
+}
+
+std::uint64_t mountIdOf(int fd) {
+    std::optional<OpenFolder::Identity> identity = identityOf(fd);
+    return identity ? identity->mountId : 0;
 }
 
 std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error) {
@@ -378,7 +421,21 @@ std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error) {
                      medium->claim};
 }
 
+bool stillHoldsMedium(const DriveRoot& root) {
+    const Drive* drive = driveFor(root.drive.letter);
+    if (!drive || !drive->mapped || drive->ejected) return false;
+    if (!drive->removableMedia) return drive->folder == root.hostFolder && root.medium == 0;
+    std::optional<removable::Medium> medium = removable::medium(root.drive.letter, drive->filter);
+    const std::optional<OpenFolder::Identity>& opened = root.folder->identity();
+    return medium && opened && medium->claim == root.medium && medium->folder == root.hostFolder &&
+           static_cast<std::uint64_t>(opened->device) == medium->device;
+}
+
 DWORD checkSameMedium(const DriveRoot& root) {
+    // The usual answer with one look: the same medium, and its folder still leads to the very
+    // folder, on the very mount, that was opened.
+    if (stillHoldsMedium(root) && root.folder->identity() && identityAt(root.hostFolder) == root.folder->identity())
+        return ERROR_SUCCESS;
     DWORD error = ERROR_SUCCESS;
     std::optional<DriveRoot> now = openDriveRoot(root.drive.letter, error);
     if (!now) return ERROR_NOT_READY;

@@ -60,7 +60,11 @@ bool isRemovable(char drive);
 // The drive takes its media through udisks2 (and can leave them safe to pull).
 bool isRemovableMedium(char drive);
 
-// The id of the mount an open file lies on (statx, else /proc/self/fdinfo); 0 when unknown.
+// Which file an open file or a path is, and the mount it lies on (statx, else /proc/self/fdinfo
+// for an open file). A path's answer has a mount id or is none.
+std::optional<OpenFolder::Identity> identityOf(int fd);
+std::optional<OpenFolder::Identity> identityAt(const std::string& path);
+// The id of the mount an open file lies on; 0 when unknown.
 std::uint64_t mountIdOf(int fd);
 
 // What an entry needs to know of its drive.
@@ -79,6 +83,10 @@ struct DriveRoot {
     std::uint64_t medium = 0;  // a removable-media drive's claim on the medium it held then
 };
 std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error);
+
+// Whether the drive is mapped as it was and holds the medium `root` was opened on at the same
+// host folder, without looking at that folder.
+bool stillHoldsMedium(const DriveRoot& root);
 
 // Whether the drive still holds the medium `root` was opened on (the same folder on the same
 // mount): ERROR_SUCCESS, ERROR_MEDIA_CHANGED for another medium, ERROR_NOT_READY for none.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -55,14 +56,17 @@ bool isStale(int folderFd, const std::string& name) {
 // Folders already rid of stale temporary files by this process, under the current drive map.
 // The mount counts too: each medium mounted in a drive is a folder of its own, even where the
 // device and the root's inode stay the same.
-bool firstWriteInto(int folderFd, const struct stat& folder) {
+bool firstWriteInto(const OpenFolder& folder) {
     static std::set<std::tuple<std::uint64_t, std::uint64_t, dev_t, ino_t>> swept;
-    return swept.emplace(driveMapGeneration(), mountIdOf(folderFd), folder.st_dev, folder.st_ino).second;
+    const std::optional<OpenFolder::Identity>& identity = folder.identity();
+    if (!identity) return true;
+    return swept.emplace(driveMapGeneration(), identity->mountId, identity->device, identity->inode).second;
 }
 
 // True when it removed any.
-bool sweepBeforeFirstWrite(int folderFd, const struct stat& folder) {
-    if (!firstWriteInto(folderFd, folder)) return false;
+bool sweepBeforeFirstWrite(const OpenFolder& folder) {
+    if (!firstWriteInto(folder)) return false;
+    const int folderFd = folder.get();
     std::vector<std::string> names;
     Listing listing(folderFd);
     while (const dirent* item = listing.next())
@@ -84,24 +88,34 @@ struct Finish {
     std::optional<std::array<timespec, 2>> times;
 };
 
+// The kernel's own file systems: a file's status tells exactly the mode it was given, and link
+// and rename never touch its times, so a placed file keeps the times it was given without a look.
+bool isKernelOwn(long fileSystemType) {
+    return fileSystemType == EXT4_SUPER_MAGIC || fileSystemType == XFS_SUPER_MAGIC ||
+           fileSystemType == BTRFS_SUPER_MAGIC || fileSystemType == TMPFS_MAGIC;
+}
+
 // A file being written beside its destination, invisible until it is placed. Where the file
 // system allows, it has no name at all until it is linked in under its final one, so nothing is
 // left behind even by a crash; elsewhere it has a temporary name (hidden on FAT), renamed into
-// place. It is locked while it exists, so a stale one of a crashed writer can be told apart.
+// place. A named one is locked while it exists, so a stale one of a crashed writer can be told
+// apart; one without a name cannot be met by anybody.
 class TemporaryFile {
 public:
     static std::optional<TemporaryFile> create(const SharedFd& folder, mode_t mode, DWORD& error) {
         static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0;
-        // The folder as it was before this file changed it, for the index of its names.
-        struct stat before {};
-        ::fstat(folder->get(), &before);
-        if (sweepBeforeFirstWrite(folder->get(), before)) ::fstat(folder->get(), &before);
+        // The folder as it was before this file changed it, wanted only while the index of names
+        // is of this folder. Nothing asks for names before the file is placed.
+        std::optional<struct stat> before;
+        auto lookBefore = [&] {
+            struct stat status {};
+            if (remembersNamesOf(*folder) && ::fstat(folder->get(), &status) == 0) before = status;
+        };
+        lookBefore();
+        if (sweepBeforeFirstWrite(*folder)) lookBefore();
         if (canLinkUnnamed) {
             int fd = ::openat(folder->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0777);
-            if (fd >= 0) {
-                ::flock(fd, LOCK_EX | LOCK_NB);
-                return TemporaryFile(folder, {}, Fd(fd), before);
-            }
+            if (fd >= 0) return TemporaryFile(folder, {}, Fd(fd), before);
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
                 error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
                 return std::nullopt;
@@ -112,7 +126,7 @@ public:
             int fd = ::openat(folder->get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
             if (fd >= 0) {
                 ::flock(fd, LOCK_EX | LOCK_NB);
-                if (isFatFileSystem(fd)) applyAttributes(fd, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, name);
+                if (isFatFileSystem(*folder)) applyAttributes(fd, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, name);
                 return TemporaryFile(folder, std::move(name), Fd(fd), before);
             }
             if (errno != EEXIST) {
@@ -146,7 +160,7 @@ public:
         DWORD error = name_.empty() ? linkUnnamed(name, failIfExists) : closeAndRename(name, failIfExists);
         if (error) return error;
         placed_ = true;
-        noteNameAdded(folder_->get(), name, before_);
+        if (before_) noteNameAdded(folder_->get(), name, *before_);
         error = finishPlaced(name, finish);
         if (!error && flushToMedium && ::fsync(folder_->get()) != 0)
             error = writeError(errno);  // the name may not be on the medium
@@ -159,7 +173,7 @@ public:
     }
 
 private:
-    TemporaryFile(SharedFd folder, std::string name, Fd fd, const struct stat& before)
+    TemporaryFile(SharedFd folder, std::string name, Fd fd, const std::optional<struct stat>& before)
         : folder_(std::move(folder)), name_(std::move(name)), fd_(std::move(fd)), before_(before) {}
 
     DWORD finishPlaced(const std::string& name, const Finish& finish) {
@@ -171,7 +185,7 @@ private:
                 return writeError(errno);
             return placed.closeChecked() == 0 ? ERROR_SUCCESS : writeError(errno);
         }
-        if (!finish.times) return ERROR_SUCCESS;
+        if (!finish.times || isKernelOwn(folder_->fileSystemType())) return ERROR_SUCCESS;
         // Only a driver that stamped the rename needs the time again.
         struct stat placed {};
         const timespec& lastWrite = (*finish.times)[1];
@@ -184,7 +198,15 @@ private:
         return ERROR_SUCCESS;
     }
 
+    // By the descriptor itself where the host lets this process (it asks for the right to read
+    // any folder), else through its /proc link.
     int linkAs(const std::string& name) {
+        static bool byDescriptor = true;
+        if (byDescriptor) {
+            if (::linkat(fd_.get(), "", folder_->get(), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+            if (errno != ENOENT && errno != EPERM) return -1;
+            byDescriptor = false;
+        }
         std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
         return ::linkat(AT_FDCWD, self.c_str(), folder_->get(), name.c_str(), AT_SYMLINK_FOLLOW);
     }
@@ -204,6 +226,7 @@ private:
             if (linkAs(temporary) == 0) name_ = std::move(temporary);
             else if (errno != EEXIST) return writeError(errno);
         }
+        if (!name_.empty()) ::flock(fd_.get(), LOCK_EX | LOCK_NB);  // it can be met now
         return name_.empty() ? ERROR_ACCESS_DENIED : closeAndRename(name, false);
     }
 
@@ -227,7 +250,7 @@ private:
     SharedFd folder_;
     std::string name_;  // empty while the file has no name
     Fd fd_;
-    struct stat before_ {};
+    std::optional<struct stat> before_;
     bool placed_ = false;
 };
 
@@ -407,13 +430,17 @@ DWORD setMode(int fd, mode_t mode) {
 // The source's mode as its copy may carry it. Set-user-ID and set-group-ID run a program as its
 // file's owner and group, and a copy belongs to whoever made it: they stay only where the copy
 // has the source's owner or group, so no user's program comes to run as the root who copies it.
-mode_t carriedMode(const struct stat& source, int copyFd) {
+// `copy` is the copy's status, null when unknown.
+mode_t carriedMode(const struct stat& source, const struct stat* copy) {
     mode_t mode = source.st_mode & 07777;
-    struct stat copy {};
-    const bool known = ::fstat(copyFd, &copy) == 0;
-    if (!known || copy.st_uid != source.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
-    if (!known || copy.st_gid != source.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+    if (!copy || copy->st_uid != source.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+    if (!copy || copy->st_gid != source.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
     return mode;
+}
+
+mode_t carriedMode(const struct stat& source, int copyFd) {
+    struct stat copy {};
+    return carriedMode(source, ::fstat(copyFd, &copy) == 0 ? &copy : nullptr);
 }
 
 // The source still is what it was when the copy began, so every byte read belongs to one file.
@@ -481,9 +508,10 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
     }
 
-    const DWORD attributes = attributesOfOpen(in.get(), status, source.name);
+    const DWORD attributes =
+        attributesOfOpen(in.get(), status, source.name, isFatFileSystem(*source.folder, in.get(), status));
     const mode_t mode = status.st_mode & 07777;
-    const bool fatTarget = isFatFileSystem(destination.folder->get());
+    const bool fatTarget = isFatFileSystem(*destination.folder);
     Finish finish;
     finish.times = std::array<timespec, 2>{status.st_atim, status.st_mtim};
     if (fatTarget) finish.fatAttributes = attributes;
@@ -503,11 +531,17 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
         if (!unchangedSince(in.get(), status)) return ERROR_READ_FAULT;
         if (!fatTarget && (error = keepAttributesOfNewFile(temporary->fd(), attributes, mode, destination.name)))
             return error;
-        if ((error = setMode(temporary->fd(), carriedMode(status, temporary->fd())))) return error;
+        struct stat copy {};
+        const bool copyKnown = ::fstat(temporary->fd(), &copy) == 0;
+        const mode_t carried = carriedMode(status, copyKnown ? &copy : nullptr);
+        // Where the kernel's own file system shows the mode is there already, setting it again
+        // would change nothing.
+        const bool modeThere =
+            copyKnown && (copy.st_mode & 07777) == carried && isKernelOwn(destination.folder->fileSystemType());
+        if (!modeThere && (error = setMode(temporary->fd(), carried))) return error;
         if (::futimens(temporary->fd(), finish.times->data()) != 0 && !isUnsupported(errno)) return writeError(errno);
-        struct stat copy {
-        }, replaced{};
-        const bool known = destination.drive.removable && ::fstat(temporary->fd(), &copy) == 0;
+        struct stat replaced {};
+        const bool known = destination.drive.removable && copyKnown;
         const bool replacingKnown = known && replacing && statEntry(destination, replaced);
         if ((error = temporary->place(destination.name, false, failIfExists, finish))) {
             failedToPlace = true;
@@ -583,11 +617,13 @@ void beginMediumWrite(const DriveRoot& root) {
     static std::uint64_t writes = 0;
     struct stat folder {};
     if (::fstat(root.folder->get(), &folder) == 0) currentWrites()[folder.st_dev] = ++writes;
+    rememberFoldersOf(root.drive.letter, true);
 }
 
 void endMediumWrite(const DriveRoot& root) {
     struct stat folder {};
     if (::fstat(root.folder->get(), &folder) == 0) currentWrites().erase(folder.st_dev);
+    rememberFoldersOf(root.drive.letter, false);
 }
 
 DWORD replaceFile(const Entry& entry, std::string_view contents) {
@@ -598,7 +634,7 @@ DWORD replaceFile(const Entry& entry, std::string_view contents) {
     mode_t mode =
         statEntry(entry, existing) && S_ISREG(existing.st_mode) ? existing.st_mode & 07777 : createdMode(0666);
     Finish finish;
-    if (isFatFileSystem(entry.folder->get()))
+    if (isFatFileSystem(*entry.folder))
         finish.fatAttributes =
             exists ? attributesAt(entry.folder->get(), entry.name, existing) : FILE_ATTRIBUTE_ARCHIVE;
     DWORD error = ERROR_SUCCESS;

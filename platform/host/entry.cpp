@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -85,8 +86,16 @@ void noteChange(int folderFd, const std::string& name, bool added, const struct 
 
 std::optional<std::string> findName(int folderFd, const std::string& dosName) {
     struct stat status {};
-    if (fstatat(folderFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return dosName;
     struct stat folder {};
+    // While the index holds, a name it lacks is not there in any case, the exact one included.
+    if (nameIndex.valid && fstat(folderFd, &folder) == 0 && nameIndex.holds(folder)) {
+        auto found = nameIndex.names.find(folded(dosName));
+        if (found == nameIndex.names.end()) return std::nullopt;
+        if (found->second == dosName || fstatat(folderFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+            return dosName;
+        return found->second;
+    }
+    if (fstatat(folderFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return dosName;
     if (fstat(folderFd, &folder) != 0) return std::nullopt;
     if (!nameIndex.holds(folder)) {
         nameIndex = NameIndex{true, folder, {}};
@@ -96,6 +105,12 @@ std::optional<std::string> findName(int folderFd, const std::string& dosName) {
     auto found = nameIndex.names.find(folded(dosName));
     if (found == nameIndex.names.end()) return std::nullopt;
     return found->second;
+}
+
+bool remembersNamesOf(const OpenFolder& folder) {
+    const std::optional<OpenFolder::Identity>& identity = folder.identity();
+    return nameIndex.valid && identity && identity->device == nameIndex.stamp.st_dev &&
+           identity->inode == nameIndex.stamp.st_ino;
 }
 
 void noteNameAdded(int folderFd, const std::string& name, const struct stat& before) {
@@ -108,27 +123,17 @@ void noteNameRemoved(int folderFd, const std::string& name) { noteChange(folderF
 
 namespace {
 
-struct Step {
-    SharedFd folder;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-bool sameStep(const struct stat& status, const Step& step) {
-    return status.st_dev == step.device && status.st_ino == step.inode;
-}
-
-// Folders lately reached on fixed drives, so that a copy loop into one folder does not walk its
-// path again for every file. A memo is used only after checking, by device and inode, that the
-// drive's folder and every folder on the way are still the ones it holds. Removable drives are
-// never memoized: their presence is looked at afresh on every call.
+// Folders lately reached, so that a copy loop into one folder does not walk its path again for
+// every file. A memo holds only exact names and follows links, as the host's own path lookup
+// does: the host path joined from its names leads where the walk led exactly when it ends at the
+// same folder on the same mount, so one look at that path stands for a look at every step. It is
+// used only while the drive holds the medium it was made on, which is asked afresh every time.
 struct FolderMemo {
     std::uint64_t generation = 0;
     std::string key;  // drive letter and upper-cased components
-    std::string hostFolder;
-    DriveRef drive;
-    std::vector<std::string> names;
-    std::vector<Step> steps;  // the drive's root, then one per name
+    DriveRoot root;
+    std::string hostPath;  // the folder's path on the host, joined from the exact names
+    SharedFd folder;
 };
 
 std::array<FolderMemo, 4> memos;
@@ -144,21 +149,18 @@ std::string memoKey(const DosPath& path, std::size_t count) {
 }
 
 bool stillHolds(const FolderMemo& memo) {
-    struct stat status {};
-    if (memo.generation != driveMapGeneration() || ::stat(memo.hostFolder.c_str(), &status) != 0 ||
-        !sameStep(status, memo.steps[0]))
-        return false;
-    for (std::size_t i = 0; i < memo.names.size(); ++i)
-        if (fstatat(memo.steps[i].folder->get(), memo.names[i].c_str(), &status, 0) != 0 ||
-            !sameStep(status, memo.steps[i + 1]))
-            return false;
-    return true;
+    if (memo.generation != driveMapGeneration() || !stillHoldsMedium(memo.root)) return false;
+    const std::optional<OpenFolder::Identity>& then = memo.folder->identity();
+    return then && identityAt(memo.hostPath) == then;
 }
+
+// Drives whose folders may be remembered: every fixed one, a removable one only while asked.
+std::array<bool, 26> removableRemembered{};
 
 std::optional<Folder> recalled(const std::string& key) {
     for (FolderMemo& memo : memos) {
         if (memo.key != key) continue;
-        if (stillHolds(memo)) return Folder{memo.steps.back().folder, memo.drive};
+        if (stillHolds(memo)) return Folder{memo.folder, memo.root.drive};
         memo = FolderMemo{};
     }
     return std::nullopt;
@@ -173,6 +175,8 @@ void remember(FolderMemo memo) {
     *slot = std::move(memo);
 }
 
+std::size_t driveIndex(char letter) { return static_cast<std::size_t>(letter - 'A'); }
+
 // The folder that the first `count` components of a path lead to. Errors of the drive itself
 // (not ready, invalid) come back as they are, for the caller to name. Without `followLinks` a
 // component that is a symbolic link ends the road with ERROR_CANT_RESOLVE_FILENAME; the drive's
@@ -184,20 +188,23 @@ std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD&
     }
     std::optional<DriveRoot> root = openDriveRoot(path.drive, error);
     if (!root) return std::nullopt;
-    bool memoize = followLinks && !root->drive.removable;
-    FolderMemo memo{driveMapGeneration(), key, root->hostFolder, root->drive, {}, {}};
-    auto addStep = [&](SharedFd folder) {
-        struct stat status {};
-        memoize = memoize && fstat(folder->get(), &status) == 0;
-        memo.steps.push_back(Step{std::move(folder), status.st_dev, status.st_ino});
-    };
-    addStep(root->folder);
+    bool memoize = followLinks && (!root->drive.removable || removableRemembered[driveIndex(root->drive.letter)]);
+    std::string hostPath = root->hostFolder;
+    SharedFd folder = root->folder;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& component = path.components[i];
-        std::string name = findName(memo.steps.back().folder->get(), component).value_or(component);
+        const int parent = folder->get();
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+        // The exact name first, as findName would take it when it is there; only a name that is
+        // not there is looked for in another case.
+        std::string name = component;
+        Fd next(openat(parent, name.c_str(), flags));
+        if (!next && errno == ENOENT) {
+            name = findName(parent, component).value_or(component);
+            if (name != component) next = Fd(openat(parent, name.c_str(), flags));
+            else errno = ENOENT;
+        }
         memoize = memoize && name == component;  // a case-insensitive find could be beaten later
-        int parent = memo.steps.back().folder->get();
-        Fd next(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
         if (!next) {
             error = dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
             struct stat status {};
@@ -206,12 +213,12 @@ std::optional<Folder> walkFolders(const DosPath& path, std::size_t count, DWORD&
                 error = ERROR_CANT_RESOLVE_FILENAME;
             return std::nullopt;
         }
-        memo.names.push_back(std::move(name));
-        addStep(share(std::move(next)));
+        (hostPath += '/') += name;
+        folder = share(std::move(next));
     }
-    Folder folder{memo.steps.back().folder, root->drive};
-    if (memoize) remember(std::move(memo));
-    return folder;
+    if (memoize && hostPath.size() < PATH_MAX && folder->identity())
+        remember(FolderMemo{driveMapGeneration(), key, *root, hostPath, folder});
+    return Folder{folder, root->drive};
 }
 
 std::optional<DosPath> checkedPath(std::string_view dosPath, DWORD& error) {
@@ -289,6 +296,15 @@ std::optional<Folder> openFolderOf(std::string_view dosPath, DWORD& error, bool 
 }
 
 }  // namespace
+
+void rememberFoldersOf(char drive, bool remember) {
+    const char letter = upperAscii(drive);
+    if (letter < 'A' || letter > 'Z') return;
+    removableRemembered[driveIndex(letter)] = remember;
+    if (remember) return;
+    for (FolderMemo& memo : memos)
+        if (memo.root.drive.letter == letter && memo.root.drive.removable) memo = FolderMemo{};
+}
 
 std::optional<Folder> openFolder(std::string_view dosPath, DWORD& error) { return openFolderOf(dosPath, error, true); }
 

@@ -44,12 +44,19 @@ std::optional<Folder> openFolder(const Entry& entry, DWORD& error);
 // a path that needs one fails with ERROR_CANT_RESOLVE_FILENAME.
 std::optional<Folder> openFolderWithoutLinks(std::string_view dosPath, DWORD& error);
 
+// A removable drive's folders are remembered for quick lookups only while `remember` is set:
+// while a write of a whole disk holds its medium open anyway, so that nothing of ours keeps the
+// medium from being unmounted after it. Fixed drives' folders are remembered always.
+void rememberFoldersOf(char drive, bool remember);
+
 // The host name in the folder that a DOS name finds: the exact name when it is there, else the
 // first case-insensitive match in listing order.
 std::optional<std::string> findName(int folderFd, const std::string& dosName);
 // This process added or removed a name in a folder. findName's memory of the folder stays
 // only when `before`, the folder's status just before the change, shows that nobody else changed
 // it since the memory was made; without it the memory is dropped.
+// Whether findName's memory is of this folder, so that a change to it needs `before`.
+bool remembersNamesOf(const OpenFolder& folder);
 void noteNameAdded(int folderFd, const std::string& name, const struct stat& before);
 void noteNameAdded(int folderFd, const std::string& name);
 void noteNameRemoved(int folderFd, const std::string& name);
