@@ -220,13 +220,14 @@ private:
         }
         if (errno != EEXIST) return writeError(errno);
         if (failIfExists) return ERROR_FILE_EXISTS;
-        // A file to replace: the new one gets a temporary name and is renamed over it.
+        // A file to replace: the new one gets a temporary name and is renamed over it, locked
+        // before it has that name, as every named temporary file is.
+        ::flock(fd_.get(), LOCK_EX | LOCK_NB);
         for (int attempt = 0; attempt < 64 && name_.empty(); ++attempt) {
             std::string temporary = temporaryName();
             if (linkAs(temporary) == 0) name_ = std::move(temporary);
             else if (errno != EEXIST) return writeError(errno);
         }
-        if (!name_.empty()) ::flock(fd_.get(), LOCK_EX | LOCK_NB);  // it can be met now
         return name_.empty() ? ERROR_ACCESS_DENIED : closeAndRename(name, false);
     }
 

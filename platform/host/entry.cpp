@@ -87,14 +87,6 @@ void noteChange(int folderFd, const std::string& name, bool added, const struct 
 std::optional<std::string> findName(int folderFd, const std::string& dosName) {
     struct stat status {};
     struct stat folder {};
-    // While the index holds, a name it lacks is not there in any case, the exact one included.
-    if (nameIndex.valid && fstat(folderFd, &folder) == 0 && nameIndex.holds(folder)) {
-        auto found = nameIndex.names.find(folded(dosName));
-        if (found == nameIndex.names.end()) return std::nullopt;
-        if (found->second == dosName || fstatat(folderFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-            return dosName;
-        return found->second;
-    }
     if (fstatat(folderFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return dosName;
     if (fstat(folderFd, &folder) != 0) return std::nullopt;
     if (!nameIndex.holds(folder)) {
