@@ -3,7 +3,8 @@
 // with "Verify (slow)" (against the write, dropping the copy's cached pages and cmp of every
 // file); with "Include sub-folders", reading and writing a folder tree, and the program's peak
 // memory for a shallow and a deep tree of the same files. Run: build/bench/tandrel_bench [work
-// folder, default /tmp] [part ...], the parts being memory, files, large and tree (all by default).
+// folder, default /tmp] [part ...], the parts being memory, files, large, tree and folders (all by
+// default).
 // Run as root, drive A: is an ext4 image on a loop device of its own, as a real medium is a file
 // system apart from C:; otherwise it is a folder beside C:.
 #include <fcntl.h>
@@ -408,6 +409,7 @@ int main(int argc, char** argv) {
         if (wanted("files")) bench.pair("2,000 files of 16 KiB", 2000, 16 * 1024);
         if (wanted("large")) bench.pair("one file of 256 MiB", 1, 256u * 1024 * 1024);
         if (wanted("tree")) bench.treePair("10,000 files in 100 folders", 100, 100, 4 * 1024);
+        if (wanted("folders")) bench.treePair("3,000 folders of one file", 3000, 1, 4 * 1024);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tandrel_bench: %s\n", error.what());
         status = 1;

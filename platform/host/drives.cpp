@@ -357,7 +357,9 @@ constexpr unsigned kIdentityMask = STATX_INO | STATX_MNT_ID | STATX_MNT_ID_UNIQU
 
 std::optional<OpenFolder::Identity> identityIn(const struct statx& status) {
     if (!(status.stx_mask & STATX_INO)) return std::nullopt;
-    OpenFolder::Identity identity{makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino, 0};
+    OpenFolder::Identity identity{
+        makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino, 0,
+        (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT)};
     if (status.stx_mask & (STATX_MNT_ID | STATX_MNT_ID_UNIQUE)) identity.mountId = status.stx_mnt_id;
     return identity;
 }
@@ -378,7 +380,7 @@ std::optional<OpenFolder::Identity> identityOf(int fd) {
     if (!identity) {
         struct stat plain {};
         if (::fstat(fd, &plain) != 0) return std::nullopt;
-        identity = OpenFolder::Identity{plain.st_dev, plain.st_ino, 0};
+        identity = OpenFolder::Identity{plain.st_dev, plain.st_ino, 0, false};
     }
     if (identity->mountId == 0) identity->mountId = mountIdFromFdInfo(fd);
     return identity;

@@ -56,11 +56,15 @@ bool isStale(int folderFd, const std::string& name) {
 // Folders already rid of stale temporary files by this process, under the current drive map.
 // The mount counts too: each medium mounted in a drive is a folder of its own, even where the
 // device and the root's inode stay the same.
-bool firstWriteInto(const OpenFolder& folder) {
+std::set<std::tuple<std::uint64_t, std::uint64_t, dev_t, ino_t>>& sweptFolders() {
     static std::set<std::tuple<std::uint64_t, std::uint64_t, dev_t, ino_t>> swept;
+    return swept;
+}
+
+bool firstWriteInto(const OpenFolder& folder) {
     const std::optional<OpenFolder::Identity>& identity = folder.identity();
     if (!identity) return true;
-    return swept.emplace(driveMapGeneration(), identity->mountId, identity->device, identity->inode).second;
+    return sweptFolders().emplace(driveMapGeneration(), identity->mountId, identity->device, identity->inode).second;
 }
 
 // True when it removed any.
@@ -596,6 +600,14 @@ bool isOwnTemporaryName(std::string_view name) {
     if (name.size() == 21 && name.substr(0, 9) == ".tandrel-" && name.substr(17) == ".tmp")
         return allNameCharacters(9, 17);
     return false;
+}
+
+void noteFolderMade(const OpenFolder& parent, const std::string& name) {
+    const std::optional<OpenFolder::Identity>& identity = parent.identity();
+    struct stat made {};
+    if (identity && ::fstatat(parent.get(), name.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(made.st_mode) &&
+        made.st_dev == identity->device)
+        sweptFolders().emplace(driveMapGeneration(), identity->mountId, made.st_dev, made.st_ino);
 }
 
 bool removeIfStaleTemporary(int folderFd, const std::string& name) {

@@ -35,6 +35,8 @@ void endMediumWrite(const DriveRoot& root);
 // writer holds it any more) is removed before the next write into its folder.
 bool isOwnTemporaryName(std::string_view name);
 bool removeIfStaleTemporary(int folderFd, const std::string& name);
+// A folder this process has just made in `parent` holds none, so its first write need not look.
+void noteFolderMade(const OpenFolder& parent, const std::string& name);
 
 // Flushes everything written to a removable drive's medium since `root` was opened; the first
 // error is final. A fixed drive needs no flush.

@@ -46,23 +46,24 @@ ProtectedFolders::ProtectedFolders() {
 bool ProtectedFolders::contains(int folderFd) const {
     struct stat status {};
     if (fstat(folderFd, &status) != 0) return true;  // a folder that cannot be told apart is not emptied
-    return std::find(folders_.begin(), folders_.end(), std::pair<dev_t, ino_t>{status.st_dev, status.st_ino}) !=
-           folders_.end();
+    return contains(status.st_dev, status.st_ino);
+}
+
+bool ProtectedFolders::contains(dev_t device, ino_t inode) const {
+    return std::find(folders_.begin(), folders_.end(), std::pair<dev_t, ino_t>{device, inode}) != folders_.end();
 }
 
 WalkBounds::WalkBounds(int startFd) {
-    struct stat status {};
-    if (fstat(startFd, &status) == 0) device_ = status.st_dev;
-    mount_ = mountIdOf(startFd);
+    if (std::optional<OpenFolder::Identity> start = identityOf(startFd)) {
+        device_ = start->device;
+        mount_ = start->mountId;
+    }
 }
 
 bool WalkBounds::mayEnter(int folderFd) const {
-    struct statx extended {};
-    if (statx(folderFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) != 0) return false;
-    bool mountRoot =
-        (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    dev_t device = makedev(extended.stx_dev_major, extended.stx_dev_minor);
-    return !mountRoot && device == device_ && mountIdOf(folderFd) == mount_ && !protected_.contains(folderFd);
+    std::optional<OpenFolder::Identity> folder = identityOf(folderFd);
+    return folder && !folder->mountRoot && folder->device == device_ && folder->mountId == mount_ &&
+           !protected_.contains(folder->device, folder->inode);
 }
 
 namespace {

@@ -22,6 +22,7 @@ class ProtectedFolders {
 public:
     ProtectedFolders();
     bool contains(int folderFd) const;
+    bool contains(dev_t device, ino_t inode) const;
 
 private:
     std::vector<std::pair<dev_t, ino_t>> folders_;

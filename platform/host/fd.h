@@ -51,6 +51,7 @@ public:
         dev_t device = 0;
         ino_t inode = 0;
         std::uint64_t mountId = 0;  // 0 when the host cannot tell
+        bool mountRoot = false;     // the root of its mount, as far as the host tells
 
         bool operator==(const Identity&) const = default;
     };
