@@ -4,7 +4,9 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -19,23 +21,37 @@ bool statEntry(const Entry& entry, struct stat& status) {
     return fstatat(entry.folder->get(), entry.hostName(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Listing::Listing(int folderFd) {
-    int own = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0) return;
-    stream_ = fdopendir(own);
-    if (!stream_) ::close(own);
-}
+namespace {
 
-Listing::~Listing() {
-    if (stream_) closedir(stream_);
-}
+// The host hands out its records as dirent64, which is dirent on this platform.
+static_assert(sizeof(dirent) == sizeof(dirent64) && offsetof(dirent, d_name) == offsetof(dirent64, d_name) &&
+              offsetof(dirent, d_reclen) == offsetof(dirent64, d_reclen));
+constexpr std::size_t kRecordsSize = 32 * 1024;
+
+}  // namespace
+
+Listing::Listing(int folderFd)
+    : own_(openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      records_(own_ ? std::make_unique_for_overwrite<char[]>(kRecordsSize) : nullptr) {}
+
+Listing::~Listing() = default;
 
 const dirent* Listing::next() {
-    if (!stream_) return nullptr;
-    while (const dirent* item = readdir(stream_)) {
+    for (;;) {
+        if (position_ >= filled_) {
+            if (ended_ || !own_) return nullptr;
+            const ssize_t got = getdents64(own_.get(), records_.get(), kRecordsSize);
+            if (got <= 0) {
+                ended_ = true;
+                return nullptr;
+            }
+            filled_ = static_cast<std::size_t>(got);
+            position_ = 0;
+        }
+        const auto* item = reinterpret_cast<const dirent*>(records_.get() + position_);
+        position_ += item->d_reclen;
         if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) return item;
     }
-    return nullptr;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // the components, find each name case-insensitively (an exact match first), never above the root.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +64,8 @@ void noteNameAdded(int folderFd, const std::string& name);
 void noteNameRemoved(int folderFd, const std::string& name);
 
 // A folder's names in the order the host lists them, "." and ".." left out. It reads through its
-// own open file description, so several listings of one folder never disturb each other.
+// own open file description, so several listings of one folder never disturb each other, and
+// reads the host's records straight, with no checks of a folder already known to be one.
 class Listing {
 public:
     explicit Listing(int folderFd);
@@ -70,13 +73,17 @@ public:
     Listing& operator=(const Listing&) = delete;
     ~Listing();
 
-    bool isOpen() const { return stream_ != nullptr; }
-    int folderFd() const { return stream_ ? dirfd(stream_) : -1; }
-    // The next entry, or nullptr at the end. Valid until the next call.
+    bool isOpen() const { return static_cast<bool>(own_); }
+    int folderFd() const { return own_.get(); }
+    // The next entry, or nullptr at the end (or at an error). Valid until the next call.
     const dirent* next();
 
 private:
-    DIR* stream_ = nullptr;
+    Fd own_;
+    std::unique_ptr<char[]> records_;
+    std::size_t filled_ = 0;
+    std::size_t position_ = 0;
+    bool ended_ = false;
 };
 
 }  // namespace host
