@@ -102,8 +102,8 @@ void noteChange(int folderFd, const std::string& name, bool added, const struct 
 
 std::optional<std::string> findName(int folderFd, const std::string& dosName) {
     struct stat status {};
-    struct stat folder {};
     if (fstatat(folderFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return dosName;
+    struct stat folder {};
     if (fstat(folderFd, &folder) != 0) return std::nullopt;
     if (!nameIndex.holds(folder)) {
         nameIndex = NameIndex{true, folder, {}};
