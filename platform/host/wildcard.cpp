@@ -35,6 +35,8 @@ bool hasExtension(std::string_view name) {
 }  // namespace
 
 bool matchesWildcard(std::string_view pattern, std::string_view name) {
+    // The patterns of a whole folder match every name, as the rules below would find.
+    if (pattern == "*" || pattern == "*.*") return true;
     if (pattern.size() > 1 && pattern.back() == '.' && pattern != "..")
         return !hasExtension(name) && globMatch(pattern.substr(0, pattern.size() - 1), name);
     if (globMatch(pattern, name)) return true;

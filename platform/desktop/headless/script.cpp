@@ -284,22 +284,27 @@ std::optional<std::vector<Command>> parseScript(std::istream& in, std::string& e
 }
 
 std::string quote(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    // Runs of bytes that stand as they are go in whole; every transcript line passes here.
+    std::size_t plain = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c != '\\' && c != '"' && !isControlByte(c)) continue;
+        out.append(text, plain, at - plain);
+        plain = at + 1;
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (isControlByte(c)) {
-                appendHexByte(out, c);
-            } else {
-                out += static_cast<char>(c);
-            }
+        default: appendHexByte(out, c);
         }
     }
-    return out + "\"";
+    out.append(text, plain, std::string::npos);
+    out += '"';
+    return out;
 }
 
 }  // namespace desktop::headless

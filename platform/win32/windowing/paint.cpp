@@ -17,7 +17,7 @@ BOOL RedrawWindow(HWND window, LPCRECT, HRGN, UINT flags) {
 BOOL InvalidateRect(HWND window, LPCRECT, BOOL) {
     if (!isLive(window)) return FALSE;
     // Controls are drawn by the desktop from their state; only top-level windows paint.
-    topLevelOf(window)->needsPaint = true;
+    wantPaint(topLevelOf(window));
     return TRUE;
 }
 

@@ -37,13 +37,22 @@ MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return msg;
 }
 
+// Whether a window may wait for its paint: set with every wish, cleared by a look that finds
+// none, so that a queue polled between every two files is not searched window by window.
+bool paintMayBeWanted = false;
+
 bool takePaint(MSG& message) {
+    if (!paintMayBeWanted) return false;
+    bool wanted = false;
     for (HWND window : liveWindows()) {
-        if (window->needsPaint && IsWindowVisible(window)) {
+        if (!window->needsPaint) continue;
+        wanted = true;
+        if (IsWindowVisible(window)) {
             message = makeMessage(window, WM_PAINT, 0, 0);
             return true;
         }
     }
+    paintMayBeWanted = wanted;
     return false;
 }
 
@@ -72,6 +81,11 @@ BOOL postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KeyModif
     if (!isLive(window)) return FALSE;
     queue().posted.push_back({makeMessage(window, message, wParam, lParam), modifiers, true});
     return TRUE;
+}
+
+void wantPaint(HWND topLevel) {
+    topLevel->needsPaint = true;
+    paintMayBeWanted = true;
 }
 
 void forgetWindow(HWND window) {

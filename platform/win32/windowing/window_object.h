@@ -82,6 +82,9 @@ HWND createWindow(const std::string& className, const std::string& text, DWORD s
                   HWND parent, int id);
 WNDPROC classProcedure(const std::string& className);
 
+// A top-level window is to get WM_PAINT once the queue holds nothing else.
+void wantPaint(HWND topLevel);
+
 // Drops a dying window's queued messages and timers.
 void forgetWindow(HWND window);
 void forgetTimers(HWND window);

@@ -113,7 +113,10 @@ BOOL ShowWindow(HWND window, int command) {
             window->style &= ~WS_VISIBLE;
         }
         SendMessageA(window, WM_SHOWWINDOW, show, 0);
-        if (!window->isChild()) window->needsPaint = show;
+        if (!window->isChild()) {
+            if (show) wantPaint(window);
+            else window->needsPaint = false;
+        }
         report(visibilityEvent(show), window);
     }
     return wasVisible ? TRUE : FALSE;
