@@ -276,12 +276,11 @@ struct Bench {
         }
     }
 
-    void treePair(const char* name, int folders, int perFolder, std::size_t size) const {
-        const fs::path source = root / "source";
+    // "Copy from disk" of the source (its files on their medium first, not waiting in the page
+    // cache) against cp -a into a fresh folder; afterwards C:\CopyTemp holds the data.
+    Comparison compareRead(const fs::path& source, bool subfolders) const {
         const fs::path driveC = root / "c";
         const fs::path target = root / "target";
-        fs::remove_all(source);
-        fillTree(source, folders, perFolder, size, false);
         runCommand({"sync"});
         fs::create_directories(root / "b");
         fs::create_directories(root / "z");
@@ -289,11 +288,21 @@ struct Bench {
             fs::remove_all(driveC);
             fs::create_directories(driveC / "WINDOWS");
         };
-        const Comparison read = compare(
-            resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n", true); }, [&] { fs::remove_all(target); },
+        return compare(
+            resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n", subfolders); },
+            [&] { fs::remove_all(target); },
             [&] {
                 runCommand({"cp", "-a", source.string(), target.string()});
             });
+    }
+
+    void treePair(const char* name, int folders, int perFolder, std::size_t size) const {
+        const fs::path source = root / "source";
+        const fs::path driveC = root / "c";
+        const fs::path target = root / "target";
+        fs::remove_all(source);
+        fillTree(source, folders, perFolder, size, false);
+        const Comparison read = compareRead(source, true);
         auto resetTarget = [&] {
             fs::remove_all(target);
             fs::create_directories(target);
@@ -334,7 +343,6 @@ struct Bench {
     void pair(const char* name, int count, std::size_t size) const {
         const fs::path source = root / "source";
         const fs::path driveC = root / "c";
-        const fs::path target = root / "target";
         const fs::path driveA = root / "a";
         fs::remove_all(source);
         fill(source, count, size);
@@ -346,20 +354,7 @@ struct Bench {
                 "so the figures include writing out C:'s pages\n",
                 name);
         std::fflush(stdout);
-        // A disk's files are on its medium before it is read, not waiting in the page cache.
-        runCommand({"sync"});
-        fs::create_directories(root / "b");
-        fs::create_directories(root / "z");
-
-        auto resetC = [&] {
-            fs::remove_all(driveC);
-            fs::create_directories(driveC / "WINDOWS");
-        };
-        const Comparison read = compare(
-            resetC, [&] { tandrel(driveC, source, "click 1027\nclick 1\n"); }, [&] { fs::remove_all(target); },
-            [&] {
-                runCommand({"cp", "-a", source.string(), target.string()});
-            });
+        const Comparison read = compareRead(source, false);
 
         // C:\CopyTemp now holds the data; writing goes onto a removable drive A:, the same for both.
         auto resetA = [&] { medium.clear(); };

@@ -223,8 +223,6 @@ bool isMountRoot(int fd) {
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 }  // namespace
 
 std::string configFilePath() { return userFolder("XDG_CONFIG_HOME", ".config") + "/tandrel/drives.conf"; }
@@ -394,11 +392,6 @@ std::optional<OpenFolder::Identity> identityAt(const std::string& path) {
     return identity;
 }
 
-std::uint64_t mountIdOf(int fd) {
-    std::optional<OpenFolder::Identity> identity = identityOf(fd);
-    return identity ? identity->mountId : 0;
-}
-
 std::optional<DriveRoot> openDriveRoot(char letter, DWORD& error) {
     const Drive* drive = driveFor(letter);
     if (!drive || !drive->mapped) {
@@ -442,11 +435,7 @@ DWORD checkSameMedium(const DriveRoot& root) {
     std::optional<DriveRoot> now = openDriveRoot(root.drive.letter, error);
     if (!now) return ERROR_NOT_READY;
     if (now->medium != root.medium) return ERROR_MEDIA_CHANGED;
-    struct stat then {
-    }, current{};
-    if (fstat(root.folder->get(), &then) != 0 || fstat(now->folder->get(), &current) != 0 || !sameFile(then, current) ||
-        mountIdOf(root.folder->get()) != mountIdOf(now->folder->get()))
-        return ERROR_MEDIA_CHANGED;
+    if (!root.folder->identity() || now->folder->identity() != root.folder->identity()) return ERROR_MEDIA_CHANGED;
     return ERROR_SUCCESS;
 }
 

@@ -64,8 +64,6 @@ bool isRemovableMedium(char drive);
 // for an open file). A path's answer has a mount id or is none.
 std::optional<OpenFolder::Identity> identityOf(int fd);
 std::optional<OpenFolder::Identity> identityAt(const std::string& path);
-// The id of the mount an open file lies on; 0 when unknown.
-std::uint64_t mountIdOf(int fd);
 
 // What an entry needs to know of its drive.
 struct DriveRef {

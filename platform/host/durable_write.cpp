@@ -108,15 +108,10 @@ class TemporaryFile {
 public:
     static std::optional<TemporaryFile> create(const SharedFd& folder, mode_t mode, DWORD& error) {
         static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0;
-        // The folder as it was before this file changed it, wanted only while the index of names
-        // is of this folder. Nothing asks for names before the file is placed.
-        std::optional<struct stat> before;
-        auto lookBefore = [&] {
-            struct stat status {};
-            if (remembersNamesOf(*folder) && ::fstat(folder->get(), &status) == 0) before = status;
-        };
-        lookBefore();
-        if (sweepBeforeFirstWrite(*folder)) lookBefore();
+        // The folder as it was before this file changed it; nothing asks for names before the
+        // file is placed.
+        std::optional<struct stat> before = statusBeforeChange(*folder);
+        if (sweepBeforeFirstWrite(*folder)) before = statusBeforeChange(*folder);
         if (canLinkUnnamed) {
             int fd = ::openat(folder->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0777);
             if (fd >= 0) return TemporaryFile(folder, {}, Fd(fd), before);

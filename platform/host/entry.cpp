@@ -115,10 +115,13 @@ std::optional<std::string> findName(int folderFd, const std::string& dosName) {
     return found->second;
 }
 
-bool remembersNamesOf(const OpenFolder& folder) {
+std::optional<struct stat> statusBeforeChange(const OpenFolder& folder) {
     const std::optional<OpenFolder::Identity>& identity = folder.identity();
-    return nameIndex.valid && identity && identity->device == nameIndex.stamp.st_dev &&
-           identity->inode == nameIndex.stamp.st_ino;
+    struct stat status {};
+    if (!nameIndex.valid || !identity || identity->device != nameIndex.stamp.st_dev ||
+        identity->inode != nameIndex.stamp.st_ino || fstat(folder.get(), &status) != 0)
+        return std::nullopt;
+    return status;
 }
 
 void noteNameAdded(int folderFd, const std::string& name, const struct stat& before) {

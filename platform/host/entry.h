@@ -57,8 +57,9 @@ std::optional<std::string> findName(int folderFd, const std::string& dosName);
 // This process added or removed a name in a folder. findName's memory of the folder stays
 // only when `before`, the folder's status just before the change, shows that nobody else changed
 // it since the memory was made; without it the memory is dropped.
-// Whether findName's memory is of this folder, so that a change to it needs `before`.
-bool remembersNamesOf(const OpenFolder& folder);
+// The folder's status just before this process changes it, for noteNameAdded: only while
+// findName's memory is of this folder, as no other needs it.
+std::optional<struct stat> statusBeforeChange(const OpenFolder& folder);
 void noteNameAdded(int folderFd, const std::string& name, const struct stat& before);
 void noteNameAdded(int folderFd, const std::string& name);
 void noteNameRemoved(int folderFd, const std::string& name);

@@ -31,12 +31,10 @@ DWORD createFolder(const Entry& entry) {
     if (entry.isRoot()) return ERROR_ALREADY_EXISTS;
     // The folder as it was just before, so that the index of its names outlives this change: a
     // tree of many folders would otherwise list their parent again for every one made.
-    struct stat before {};
-    const bool indexed = remembersNamesOf(*entry.folder) && ::fstat(entry.folder->get(), &before) == 0;
+    const std::optional<struct stat> before = statusBeforeChange(*entry.folder);
     if (::mkdirat(entry.folder->get(), entry.name.c_str(), 0777) != 0)
         return dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
-    if (indexed) noteNameAdded(entry.folder->get(), entry.name, before);
-    else noteNameAdded(entry.folder->get(), entry.name);
+    if (before) noteNameAdded(entry.folder->get(), entry.name, *before);
     noteFolderMade(*entry.folder, entry.name);
     return ERROR_SUCCESS;
 }
