@@ -299,19 +299,23 @@ struct Bench {
     void treePair(const char* name, int folders, int perFolder, std::size_t size) const {
         const fs::path source = root / "source";
         const fs::path driveC = root / "c";
-        const fs::path target = root / "target";
+        const fs::path driveA = root / "a";
         fs::remove_all(source);
         fillTree(source, folders, perFolder, size, false);
         const Comparison read = compareRead(source, true);
-        auto resetTarget = [&] {
-            fs::remove_all(target);
-            fs::create_directories(target);
-        };
+        // Written onto a medium of its own, as the flat data is.
+        const std::uintmax_t dataBytes = static_cast<std::uintmax_t>(folders) * perFolder * size;
+        const OwnMedium medium(root / "a.img", driveA, 4 * dataBytes + (64u << 20));
+        if (!medium.mounted())
+            std::printf(
+                "%s: A: is a folder on C:'s file system (its own ext4 image needs root and a free loop device)\n",
+                name);
+        auto resetA = [&] { medium.clear(); };
         const Comparison write = compare(
-            resetTarget, [&] { tandrel(driveC, target, "click 1019\nclick 1\n", true); }, resetTarget,
+            resetA, [&] { tandrel(driveC, driveA, "click 1019\nclick 1\n", true); }, resetA,
             [&] {
-                runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), target.string()});
-                runCommand({"sync", "-f", target.string()});
+                runCommand({"cp", "-a", (driveC / "CopyTemp/.").string(), driveA.string()});
+                runCommand({"sync", "-f", driveA.string()});
             });
         std::printf("%-28s read %7.3fs / cp -a %7.3fs = %5.2fx   write %7.3fs / cp+sync %7.3fs = %5.2fx\n", name,
                     read.program, read.tool, read.ratio, write.program, write.tool, write.ratio);
