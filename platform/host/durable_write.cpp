@@ -151,6 +151,9 @@ public:
     }
 
     int fd() const { return fd_.get(); }
+    // A file without a name cannot be renamed over another: placing it fails while its name is
+    // taken.
+    bool named() const { return !name_.empty(); }
 
     // Puts the written file under `name`, flushed first when the medium must hold it. The close
     // counts: some file systems report write errors only there.
@@ -483,8 +486,15 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
     Fd in(::openat(source.folder->get(), source.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in || ::fstat(in.get(), &status) != 0) return dosErrorFromErrno(errno);
     if (!S_ISREG(status.st_mode)) return ERROR_ACCESS_DENIED;
+    // Whether the destination may be taken is asked before a named copy is renamed over it, and
+    // for a copy without a name only once placing it finds the name taken: most destinations
+    // are new, and the failed placing answers for them without a look of its own.
     bool replacing = false;
-    if (DWORD error = checkDestination(destination, failIfExists, &status, replacing)) return error;
+    bool destinationChecked = false;
+    auto checkDestinationOnce = [&]() -> DWORD {
+        if (std::exchange(destinationChecked, true)) return ERROR_SUCCESS;
+        return checkDestination(destination, failIfExists, &status, replacing);
+    };
 
     Fd masterFd;
     Comparison comparison;
@@ -526,6 +536,7 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
         std::optional<TemporaryFile> temporary =
             TemporaryFile::create(destination.folder, createdMode(mode) | S_IWUSR, error);
         if (!temporary) return error;
+        if (temporary->named() && (error = checkDestinationOnce())) return error;
         if ((error = copyData(in.get(), temporary->fd(), status.st_size, readMedium, masterFd ? &comparison : nullptr)))
             return error;
         if (!unchangedSince(in.get(), status)) return ERROR_READ_FAULT;
@@ -542,8 +553,14 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
         if (::futimens(temporary->fd(), finish.times->data()) != 0 && !isUnsupported(errno)) return writeError(errno);
         struct stat replaced {};
         const bool known = destination.drive.removable && copyKnown;
-        const bool replacingKnown = known && replacing && statEntry(destination, replaced);
-        if ((error = temporary->place(destination.name, false, failIfExists, finish))) {
+        bool replacingKnown = known && replacing && statEntry(destination, replaced);
+        error = temporary->place(destination.name, false, failIfExists || !destinationChecked, finish);
+        if (error == ERROR_FILE_EXISTS && !destinationChecked) {
+            if ((error = checkDestinationOnce())) return error;
+            replacingKnown = known && replacing && statEntry(destination, replaced);
+            error = temporary->place(destination.name, false, failIfExists, finish);
+        }
+        if (error) {
             failedToPlace = true;
             return error;
         }
@@ -554,6 +571,9 @@ DWORD copyChecked(const Entry& source, const Entry& destination, bool failIfExis
     DWORD error = attempt();
     // Out of sight, a replacement needs room for the old file and the new one at once; a plain
     // copy over the old file would not. So the old one goes, and the new one is written again.
+    if (error == ERROR_DISK_FULL && !destinationChecked) {
+        if (DWORD refused = checkDestinationOnce()) return refused;
+    }
     if (error == ERROR_DISK_FULL && replacing) {
         if (::unlinkat(destination.folder->get(), destination.name.c_str(), 0) != 0) return error;
         noteNameRemoved(destination.folder->get(), destination.name);
