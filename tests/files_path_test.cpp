@@ -37,6 +37,11 @@ TEST(FullPathName, ResolvesAgainstPerDriveCurrentFolders) {
         {"b:", "B:\\"},
         {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
         {"C:/a//b/", "C:\\a\\b\\"},
+        {"c:\\a b\\x.y.\\", "c:\\a b\\x.y.\\"},
+        {"C:\\a\\\\b", "C:\\a\\b"},
+        {"C:\\a\\b/c", "C:\\a\\b\\c"},
+        {"C:\\a\\..", "C:\\"},
+        {"C:\\a\\.\\", "C:\\a\\"},
         {"\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
         {"", "error 123"},
     };

@@ -76,8 +76,27 @@ CurrentFolders& currentFolders() {
     return folders;
 }
 
+namespace {
+
+// "X:\name\name", with at most a trailing separator, and neither "." nor ".." nor an empty name
+// between separators: a path that is full already, as a program hands out every path it built.
+bool isFullAlready(std::string_view text) {
+    if (text.size() < 3 || !startsWithDrive(text) || text[2] != '\\') return false;
+    std::size_t start = 3;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\\/", start), text.size());
+        const std::string_view part = text.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || (end < text.size() && text[end] != '\\')) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string fullPathName(std::string_view text, const CurrentFolders& current) {
     if (text.empty()) return {};
+    if (isFullAlready(text)) return std::string(text);
     std::vector<std::string> parts;
     std::string root;
     std::string_view rest;

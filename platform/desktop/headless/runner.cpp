@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <type_traits>
 
 namespace desktop::headless {
 namespace {
@@ -236,6 +237,42 @@ void ScriptRunner::dump() const {
     print_("dump-end");
 }
 
+namespace {
+
+struct Quoted {
+    std::string_view text;
+};
+
+// A transcript line built in one string: a copy reports a few events for every file.
+class Line {
+public:
+    explicit Line(std::string_view first) {
+        text_.reserve(64);
+        text_ += first;
+    }
+    Line& operator<<(std::string_view words) {
+        text_ += words;
+        return *this;
+    }
+    Line& operator<<(Quoted quoted) {
+        appendQuoted(text_, quoted.text);
+        return *this;
+    }
+    template <typename Number, std::enable_if_t<std::is_integral_v<Number> && !std::is_same_v<Number, char>, int> = 0>
+    Line& operator<<(Number number) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, number);
+        text_.append(digits, written.ptr);
+        return *this;
+    }
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
+
+}  // namespace
+
 std::optional<std::string> transcriptLine(const Event& event, const Screen& screen) {
     using W = Event::What;
     const bool box = event.name == "box";
@@ -243,37 +280,37 @@ std::optional<std::string> transcriptLine(const Event& event, const Screen& scre
     switch (event.what) {
     case W::Open:
         if (box) return std::nullopt;
-        return "open " + event.name + " " + quote(event.text);
+        return (Line("open ") << event.name << " " << Quoted{event.text}).take();
     case W::Show:
     case W::Hide:
         if (box || isControl) return std::nullopt;
-        return std::string(event.what == W::Show ? "show " : "hide ") + event.name;
+        return (Line(event.what == W::Show ? "show " : "hide ") << event.name).take();
     case W::Destroy:
         if (box) return std::nullopt;
-        return "destroy " + event.name;
+        return (Line("destroy ") << event.name).take();
     case W::Text:
         if (event.byPerson) return std::nullopt;
-        return "text " + event.name + " " + quote(event.text);
+        return (Line("text ") << event.name << " " << Quoted{event.text}).take();
     case W::Enable:
         if (!isControl) return std::nullopt;
-        return "enable " + event.name + " " + (event.enabled ? "1" : "0");
+        return (Line("enable ") << event.name << (event.enabled ? " 1" : " 0")).take();
     case W::Check:
         if (event.byPerson) return std::nullopt;
-        return "check " + event.name + " " + std::to_string(event.check);
-    case W::ListReset: return "list " + event.name + " reset";
-    case W::ListAdd: return "list " + event.name + " add " + quote(event.text);
-    case W::ListTop: return "list " + event.name + " top " + std::to_string(event.line);
+        return (Line("check ") << event.name << " " << event.check).take();
+    case W::ListReset: return (Line("list ") << event.name << " reset").take();
+    case W::ListAdd: return (Line("list ") << event.name << " add " << Quoted{event.text}).take();
+    case W::ListTop: return (Line("list ") << event.name << " top " << event.line).take();
     case W::ProgressRange:
-        return "progress " + event.name + " range " + std::to_string(event.rangeLow) + " " +
-               std::to_string(event.rangeHigh);
-    case W::ProgressPos: return "progress " + event.name + " pos " + std::to_string(event.position);
-    case W::AnimPlay: return "anim " + event.name + " play";
-    case W::AnimStop: return "anim " + event.name + " stop";
+        return (Line("progress ") << event.name << " range " << event.rangeLow << " " << event.rangeHigh).take();
+    case W::ProgressPos: return (Line("progress ") << event.name << " pos " << event.position).take();
+    case W::AnimPlay: return (Line("anim ") << event.name << " play").take();
+    case W::AnimStop: return (Line("anim ") << event.name << " stop").take();
     case W::Box: {
         auto window = screen.window(event.window);
         if (!window) return std::nullopt;
-        return "box " + quote(window->caption) + " " + quote(event.text) + " " + buttonsName(window->boxButtons) + " " +
-               iconName(window->boxIcon);
+        return (Line("box ") << Quoted{window->caption} << " " << Quoted{event.text} << " "
+                             << buttonsName(window->boxButtons) << " " << iconName(window->boxIcon))
+            .take();
     }
     case W::Menu: {
         auto menu = screen.openMenu();
@@ -284,9 +321,9 @@ std::optional<std::string> transcriptLine(const Event& event, const Screen& scre
         }
         return line;
     }
-    case W::TimerSet: return "timer set " + std::to_string(event.timer) + " " + std::to_string(event.period);
-    case W::TimerKill: return "timer kill " + std::to_string(event.timer);
-    case W::TimerTick: return "timer tick " + std::to_string(event.timer);
+    case W::TimerSet: return (Line("timer set ") << event.timer << " " << event.period).take();
+    case W::TimerKill: return (Line("timer kill ") << event.timer).take();
+    case W::TimerTick: return (Line("timer tick ") << event.timer).take();
     default: return std::nullopt;
     }
 }

@@ -283,9 +283,7 @@ std::optional<std::vector<Command>> parseScript(std::istream& in, std::string& e
     return commands;
 }
 
-std::string quote(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 2);
+void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
     // Runs of bytes that stand as they are go in whole; every transcript line passes here.
     std::size_t plain = 0;
@@ -302,8 +300,14 @@ std::string quote(const std::string& text) {
         default: appendHexByte(out, c);
         }
     }
-    out.append(text, plain, std::string::npos);
+    out.append(text.substr(plain));
     out += '"';
+}
+
+std::string quote(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text);
     return out;
 }
 

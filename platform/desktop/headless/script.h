@@ -4,6 +4,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace desktop::headless {
@@ -45,5 +46,6 @@ std::optional<Command> parseLine(const std::string& line, int lineNumber, std::s
 
 // A string in the transcript's quoting: \\ \" \n \t \xHH, bytes from 0x80 up as they are.
 std::string quote(const std::string& text);
+void appendQuoted(std::string& out, std::string_view text);
 
 }  // namespace desktop::headless
