@@ -1,5 +1,6 @@
 // The window registry and the window calls that every kind of window shares.
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "platform/win32/layer.h"
@@ -41,7 +42,15 @@ HWND topLevelOf(HWND window) {
 std::string controlName(HWND window) {
     HWND top = topLevelOf(window);
     if (top == window) return window->name;
-    return top->name + ":" + std::to_string(window->id);
+    // In one string: every change of a control is reported under this name.
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, window->id).ptr;
+    std::string name;
+    name.reserve(top->name.size() + 1 + static_cast<std::size_t>(end - digits));
+    name += top->name;
+    name += ':';
+    name.append(digits, end);
+    return name;
 }
 
 HWND createWindow(const std::string& className, const std::string& text, DWORD style, DWORD exStyle, const RECT& rect,
