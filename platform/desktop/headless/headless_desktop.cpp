@@ -16,12 +16,12 @@ void HeadlessDesktop::attach(Screen& screen, Input& input, Media& media) {
 }
 
 void HeadlessDesktop::print(const std::string& line) {
-    std::fputs(line.c_str(), out_);
+    std::fwrite(line.data(), 1, line.size(), out_);
     std::fputc('\n', out_);
 }
 
 void HeadlessDesktop::notify(const Event& event) {
-    if (auto line = transcriptLine(event, *screen_)) print(*line);
+    if (transcriptLine(event, *screen_, line_)) print(line_);
 }
 
 void HeadlessDesktop::beep(std::uint32_t frequency, std::uint32_t milliseconds) {

@@ -38,6 +38,7 @@ private:
 
     std::unique_ptr<Script> script_;
     std::FILE* out_;
+    std::string line_;  // the last event's transcript line, its room kept for the next
     Screen* screen_ = nullptr;
     std::uint64_t clock_ = 0;
     std::optional<std::uint64_t> waitUntil_;

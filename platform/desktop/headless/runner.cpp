@@ -243,11 +243,11 @@ struct Quoted {
     std::string_view text;
 };
 
-// A transcript line built in one string: a copy reports a few events for every file.
+// A transcript line written into the caller's string.
 class Line {
 public:
-    explicit Line(std::string_view first) {
-        text_.reserve(64);
+    Line(std::string& text, std::string_view first) : text_(text) {
+        text_.clear();
         text_ += first;
     }
     Line& operator<<(std::string_view words) {
@@ -265,66 +265,72 @@ public:
         text_.append(digits, written.ptr);
         return *this;
     }
-    std::string take() { return std::move(text_); }
 
 private:
-    std::string text_;
+    std::string& text_;
 };
 
 }  // namespace
 
-std::optional<std::string> transcriptLine(const Event& event, const Screen& screen) {
+bool transcriptLine(const Event& event, const Screen& screen, std::string& line) {
     using W = Event::What;
     const bool box = event.name == "box";
     const bool isControl = event.control != 0;
     switch (event.what) {
     case W::Open:
-        if (box) return std::nullopt;
-        return (Line("open ") << event.name << " " << Quoted{event.text}).take();
+        if (box) return false;
+        Line(line, "open ") << event.name << " " << Quoted{event.text};
+        return true;
     case W::Show:
     case W::Hide:
-        if (box || isControl) return std::nullopt;
-        return (Line(event.what == W::Show ? "show " : "hide ") << event.name).take();
+        if (box || isControl) return false;
+        Line(line, event.what == W::Show ? "show " : "hide ") << event.name;
+        return true;
     case W::Destroy:
-        if (box) return std::nullopt;
-        return (Line("destroy ") << event.name).take();
+        if (box) return false;
+        Line(line, "destroy ") << event.name;
+        return true;
     case W::Text:
-        if (event.byPerson) return std::nullopt;
-        return (Line("text ") << event.name << " " << Quoted{event.text}).take();
+        if (event.byPerson) return false;
+        Line(line, "text ") << event.name << " " << Quoted{event.text};
+        return true;
     case W::Enable:
-        if (!isControl) return std::nullopt;
-        return (Line("enable ") << event.name << (event.enabled ? " 1" : " 0")).take();
+        if (!isControl) return false;
+        Line(line, "enable ") << event.name << (event.enabled ? " 1" : " 0");
+        return true;
     case W::Check:
-        if (event.byPerson) return std::nullopt;
-        return (Line("check ") << event.name << " " << event.check).take();
-    case W::ListReset: return (Line("list ") << event.name << " reset").take();
-    case W::ListAdd: return (Line("list ") << event.name << " add " << Quoted{event.text}).take();
-    case W::ListTop: return (Line("list ") << event.name << " top " << event.line).take();
+        if (event.byPerson) return false;
+        Line(line, "check ") << event.name << " " << event.check;
+        return true;
+    case W::ListReset: Line(line, "list ") << event.name << " reset"; return true;
+    case W::ListAdd: Line(line, "list ") << event.name << " add " << Quoted{event.text}; return true;
+    case W::ListTop: Line(line, "list ") << event.name << " top " << event.line; return true;
     case W::ProgressRange:
-        return (Line("progress ") << event.name << " range " << event.rangeLow << " " << event.rangeHigh).take();
-    case W::ProgressPos: return (Line("progress ") << event.name << " pos " << event.position).take();
-    case W::AnimPlay: return (Line("anim ") << event.name << " play").take();
-    case W::AnimStop: return (Line("anim ") << event.name << " stop").take();
+        Line(line, "progress ") << event.name << " range " << event.rangeLow << " " << event.rangeHigh;
+        return true;
+    case W::ProgressPos: Line(line, "progress ") << event.name << " pos " << event.position; return true;
+    case W::AnimPlay: Line(line, "anim ") << event.name << " play"; return true;
+    case W::AnimStop: Line(line, "anim ") << event.name << " stop"; return true;
     case W::Box: {
         auto window = screen.window(event.window);
-        if (!window) return std::nullopt;
-        return (Line("box ") << Quoted{window->caption} << " " << Quoted{event.text} << " "
-                             << buttonsName(window->boxButtons) << " " << iconName(window->boxIcon))
-            .take();
+        if (!window) return false;
+        Line(line, "box ") << Quoted{window->caption} << " " << Quoted{event.text} << " "
+                           << buttonsName(window->boxButtons) << " " << iconName(window->boxIcon);
+        return true;
     }
     case W::Menu: {
         auto menu = screen.openMenu();
-        std::string line = "menu";
+        line = "menu";
         if (menu) {
             for (const MenuItem& item : menu->items)
                 if (!item.separator) line += " " + quote(withoutAmpersands(item.caption));
         }
-        return line;
+        return true;
     }
-    case W::TimerSet: return (Line("timer set ") << event.timer << " " << event.period).take();
-    case W::TimerKill: return (Line("timer kill ") << event.timer).take();
-    case W::TimerTick: return (Line("timer tick ") << event.timer).take();
-    default: return std::nullopt;
+    case W::TimerSet: Line(line, "timer set ") << event.timer << " " << event.period; return true;
+    case W::TimerKill: Line(line, "timer kill ") << event.timer; return true;
+    case W::TimerTick: Line(line, "timer tick ") << event.timer; return true;
+    default: return false;
     }
 }
 

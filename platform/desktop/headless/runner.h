@@ -34,7 +34,8 @@ private:
     Print print_;
 };
 
-// The transcript line of an event, or nothing for events the transcript leaves out.
-std::optional<std::string> transcriptLine(const Event& event, const Screen& screen);
+// Puts the transcript line of an event in `line`; false for events the transcript leaves out.
+// The caller's string is reused from line to line: a copy reports a few events for every file.
+bool transcriptLine(const Event& event, const Screen& screen, std::string& line);
 
 }  // namespace desktop::headless
