@@ -1,5 +1,7 @@
 #include "platform/host/dos_path.h"
 
+#include <algorithm>
+
 namespace host {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -138,6 +140,7 @@ std::optional<DosPath> splitFullPath(std::string_view fullPath) {
     DosPath path;
     path.drive = upperAscii(fullPath[0]);
     std::string_view rest = fullPath.substr(2);
+    path.components.reserve(static_cast<std::size_t>(std::count_if(rest.begin(), rest.end(), isSeparator)) + 1);
     appendComponents(rest, path.components);
     path.trailingSeparator = !path.components.empty() && endsInNamedSeparator(rest);
     return path;

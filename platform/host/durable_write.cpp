@@ -64,7 +64,8 @@ std::set<std::tuple<std::uint64_t, std::uint64_t, dev_t, ino_t>>& sweptFolders()
 bool firstWriteInto(const OpenFolder& folder) {
     const std::optional<OpenFolder::Identity>& identity = folder.identity();
     if (!identity) return true;
-    return sweptFolders().emplace(driveMapGeneration(), identity->mountId, identity->device, identity->inode).second;
+    // insert, not emplace: a folder met before costs no node made and thrown away.
+    return sweptFolders().insert({driveMapGeneration(), identity->mountId, identity->device, identity->inode}).second;
 }
 
 // True when it removed any.

@@ -96,7 +96,10 @@ struct UncIterator::Walk {
                         host::removeIfStaleTemporary(top.folder->get(), item.entry.name);
                     continue;
                 }
-                item.text = top.text + item.entry.name + (item.isFolder ? "\\" : "");
+                item.text.reserve(top.text.size() + item.entry.name.size() + 1);
+                item.text += top.text;
+                item.text += item.entry.name;
+                if (item.isFolder) item.text += '\\';
                 bool wanted = qualifies(item);
                 if (item.isFolder && recursive && depthFirst) {
                     if (std::optional<Level> child = enter(top.folder, item.entry.name, item.text)) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "platform/win32/controls/controls.h"
 #include "platform/win32/layer.h"
@@ -75,7 +76,7 @@ LRESULT listBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         lines.insert(lines.begin() + index, line);
         if (data(window).selection >= index) data(window).selection++;
         desktop::Event event = eventOf(desktop::Event::What::ListAdd, window);
-        event.text = line;
+        event.text = std::move(line);
         event.line = index;
         report(event);
         return index;
