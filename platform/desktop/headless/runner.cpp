@@ -320,10 +320,10 @@ bool transcriptLine(const Event& event, const Screen& screen, std::string& line)
     }
     case W::Menu: {
         auto menu = screen.openMenu();
-        line = "menu";
+        Line items(line, "menu");
         if (menu) {
             for (const MenuItem& item : menu->items)
-                if (!item.separator) line += " " + quote(withoutAmpersands(item.caption));
+                if (!item.separator) items << " " << Quoted{withoutAmpersands(item.caption)};
         }
         return true;
     }
